@@ -1,0 +1,21 @@
+#pragma once
+// The settings file's name, sections and keys, one table for the whole program.
+
+#include "vcl/IniFiles.h"
+
+#include <memory>
+
+inline constexpr const char* kSettingsFileName = "MORIVAN.ini";
+inline constexpr const char* kMainSection = "MORIVAN";
+inline constexpr const char* kPasswordSection = "PW";
+inline constexpr const char* kPasswordKey = "LOCK";
+
+// "Data<N>-A": the destination of slot N (1 to 10).
+String DestinationKey(int slot);
+// "Data<N>-B": the note of slot N.
+String NoteKey(int slot);
+
+// A settings-file object for one handler run; released (the platform's Free) when it goes
+// out of scope or is reset, also when a write raises.
+using SettingsFile = std::unique_ptr<TIniFile>;
+SettingsFile OpenSettings();

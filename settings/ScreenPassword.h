@@ -1,0 +1,13 @@
+#pragma once
+// The screen password's stored form and check.
+
+#include "vcl/System.h"
+
+// "" for an empty text, otherwise a fresh Argon2id verifier of the text's CP932 bytes
+// ("$argon2id$..."), printable ASCII without blanks or quotes.
+String PasswordStoredForm(const String& typed);
+
+// Against "": passes exactly for "". Against a verifier: passes when typed hashes to it
+// (a malformed verifier or one with absurd parameters fails at once). Against any other
+// value (clear text from a hand-edited file): byte-for-byte, in constant time.
+bool PasswordCheck(const String& typed, const String& stored);

@@ -1,0 +1,116 @@
+#pragma once
+// Visual controls. The component owns its state; its Qt widget only mirrors it.
+// Every setter given the value the property already has returns at once: no Qt call,
+// no repaint, no event. Events fire only for what the user does.
+
+#include "vcl/Classes.h"
+#include "vcl/Graphics.h"
+
+#include <memory>
+
+class QWidget;
+class TWinControl;
+class TPopupMenu;
+class TForm;
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    TWinControl* Parent() const { return parent_; }
+    void SetParent(TWinControl* parent);
+
+    int Left() const { return left_; }
+    void SetLeft(int value);
+    int Top() const { return top_; }
+    void SetTop(int value);
+    int Width() const { return width_; }
+    void SetWidth(int value);
+    int Height() const { return height_; }
+    void SetHeight(int value);
+    void SetBounds(int left, int top, int width, int height);
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor value);
+
+    // The font follows the parent's until it is changed (ParentFont).
+    TFont* Font() const { return font_.get(); }
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool value);
+
+    const String& Hint() const { return hint_; }
+    void SetHint(const String& value);
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool value);
+
+    // Opens at the mouse position on a right click of the control.
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* menu);
+
+    TNotifyEvent OnClick;
+
+    // The Qt widget that mirrors the control (for the layer and its tests).
+    QWidget* Widget() const;
+
+protected:
+    // Implementation hooks; free for the layer to change.
+    void NameChanged() override;
+    virtual QWidget* CreateWidget() = 0;
+    void EnsureWidget() const;
+    virtual void ApplyFont();
+    virtual void ApplyColor();
+    virtual void ApplyGeometry();
+    virtual void ApplyVisible();
+    void ParentFontChanged();
+
+    mutable QWidget* widget_ = nullptr;
+    TWinControl* parent_ = nullptr;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = true;
+    bool enabled_ = true;
+    TColor color_ = clBtnFace;
+    std::unique_ptr<TFont> font_;
+    bool parentFont_ = true;
+    bool settingParentFont_ = false;
+    String hint_;
+    bool showHint_ = false;
+    TPopupMenu* popupMenu_ = nullptr;
+
+    friend class TWinControl;
+};
+
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int value);
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool value);
+
+    bool Focused() const;
+    bool CanFocus() const;
+    void SetFocus();
+
+    int ControlCount() const { return static_cast<int>(controls_.size()); }
+    TControl* Controls(int index) const { return controls_.at(index); }
+
+protected:
+    int tabOrder_ = -1;
+    bool tabStop_ = true;
+    std::vector<TControl*> controls_;
+
+    friend class TControl;
+};

@@ -1,0 +1,130 @@
+#pragma once
+// Forms and the application object.
+
+#include "vcl/Controls.h"
+
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+using TBorderStyle = TFormBorderStyle;
+
+using TBorderIcons = unsigned;
+constexpr TBorderIcons biSystemMenu = 1;
+constexpr TBorderIcons biMinimize = 2;
+constexpr TBorderIcons biMaximize = 4;
+constexpr TBorderIcons biHelp = 8;
+
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+// One window. Left/Top/Width/Height are outer measures, frame and caption included; the
+// layer maps them to the client area with fixed frame metrics (4 pixels each side and a
+// 19-pixel caption for a bordered window, nothing for bsNone), so outer 305 x 300 is client
+// 297 x 273 whatever the window manager draws.
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    const String& Caption() const { return caption_; }
+    void SetCaption(const String& value);
+
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetFormStyle(TFormStyle value);
+    // Set while hidden, the state is recorded and taken when the window is next shown.
+    TWindowState WindowState() const { return windowState_; }
+    void SetWindowState(TWindowState value);
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle value);
+    TBorderIcons BorderIcons() const { return borderIcons_; }
+    void SetBorderIcons(TBorderIcons value);
+
+    // The control that has (or gets, once the form is active) the keyboard focus.
+    TWinControl* ActiveControl() const { return activeControl_; }
+    void SetActiveControl(TWinControl* control);
+
+    int ClientWidth() const;
+    void SetClientWidth(int value);
+    int ClientHeight() const;
+    void SetClientHeight(int value);
+
+    bool AutoScroll() const { return autoScroll_; }
+    void SetAutoScroll(bool value);
+
+    TIcon* Icon() const { return icon_.get(); }
+
+    // Asks to close, as the close box does: OnCloseQuery may refuse; the main form ends the
+    // program, any other form is hidden.
+    void Close();
+
+    TNotifyEvent OnCreate;
+    TCloseQueryEvent OnCloseQuery;
+
+    // Run by TApplication::CreateForm after the global reference is stored.
+    void DoCreate();
+
+protected:
+    QWidget* CreateWidget() override;
+    void ApplyGeometry() override;
+    void ApplyVisible() override;
+
+    String caption_;
+    TFormStyle formStyle_ = fsNormal;
+    TWindowState windowState_ = wsNormal;
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+    TWinControl* activeControl_ = nullptr;
+    bool autoScroll_ = true;
+    std::unique_ptr<TIcon> icon_;
+};
+
+using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Prepares the platform (creates the Qt application on first use).
+    void Initialize();
+
+    const String& Title() const { return title_; }
+    void SetTitle(const String& value);
+
+    // Constructs the form, stores it in Reference, then runs its OnCreate. The first form
+    // created becomes the main form.
+    template <class T> void CreateForm(T*& Reference) {
+        Initialize();
+        T* form = new T(this);
+        Reference = form;
+        FormCreated(form);
+        form->DoCreate();
+    }
+
+    TForm* MainForm() const { return mainForm_; }
+
+    // Shows the main form and handles events until it is closed.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    void ProcessMessages();
+
+    // An exception that leaves a handler comes here: OnException when set, otherwise the
+    // default error display (a critical message box titled with Title, the message and ".").
+    void HandleException(TObject* Sender, const std::exception& E);
+    TExceptionEvent OnException;
+
+    // Destroys every form made by CreateForm and forgets the main form (test fixtures).
+    void DestroyForms();
+
+private:
+    void FormCreated(TForm* form);
+    String title_;
+    TForm* mainForm_ = nullptr;
+    std::vector<TForm*> forms_;
+    bool terminated_ = false;
+};
+
+extern TApplication* Application;
+
+// Runs a user event handler; an exception leaving it goes to Application->HandleException.
+void DispatchEvent(const TNotifyEvent& handler, TObject* sender);

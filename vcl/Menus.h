@@ -1,0 +1,42 @@
+#pragma once
+// Popup menus that open at the mouse on a right click of their control.
+
+#include "vcl/Classes.h"
+
+#include <memory>
+
+class TMenuItem : public TComponent {
+public:
+    explicit TMenuItem(TComponent* AOwner);
+    const String& Caption() const { return caption_; }
+    void SetCaption(const String& value);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    void Click(); // as the user's choice: runs OnClick when enabled
+    TNotifyEvent OnClick;
+
+private:
+    String caption_;
+    bool enabled_ = true;
+    friend class TPopupMenu;
+};
+
+class TPopupMenu : public TComponent {
+public:
+    explicit TPopupMenu(TComponent* AOwner);
+    ~TPopupMenu() override;
+    void Add(TMenuItem* item);
+    int Count() const { return static_cast<int>(items_.size()); }
+    TMenuItem* Items(int index) const { return items_.at(index); }
+    bool AutoPopup() const { return autoPopup_; }
+    void SetAutoPopup(bool value) { autoPopup_ = value; }
+    // Opens at screen position x, y.
+    void Popup(int x, int y);
+    bool IsOpen() const;
+
+private:
+    std::vector<TMenuItem*> items_;
+    bool autoPopup_ = true;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,103 @@
+#pragma once
+// Labels, memos, single-line entry fields and push buttons.
+// Text controls accept only what code page 932 can hold.
+
+#include "vcl/Controls.h"
+#include "vcl/Forms.h"
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* AOwner);
+    const String& Caption() const { return caption_; }
+    void SetCaption(const String& value);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value); // width and height follow the caption
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool value); // drawn on its parent's background
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool value);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment value);
+
+protected:
+    QWidget* CreateWidget() override;
+    String caption_;
+    bool autoSize_ = true;
+    bool transparent_ = false;
+    bool wordWrap_ = false;
+    TAlignment alignment_ = taLeftJustify;
+};
+
+// Lines follow the platform's edit control: line i is the i-th line as displayed, word
+// wrap included, computed with the memo's font and client width.
+class TMemo : public TWinControl {
+public:
+    explicit TMemo(TComponent* AOwner);
+    ~TMemo() override;
+    TStrings* Lines() const;
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value);
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool value);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment value);
+    TScrollStyle ScrollBars() const { return scrollBars_; }
+    void SetScrollBars(TScrollStyle value);
+    bool WantReturns() const { return wantReturns_; }
+    void SetWantReturns(bool value);
+    // Sunken 3-D border when true, flat border when false.
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool value);
+
+protected:
+    QWidget* CreateWidget() override;
+    bool readOnly_ = false;
+    bool wordWrap_ = true;
+    TAlignment alignment_ = taLeftJustify;
+    TScrollStyle scrollBars_ = ssNone;
+    bool wantReturns_ = true;
+    bool ctl3D_ = true;
+    std::unique_ptr<TStrings> lines_;
+};
+
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent* AOwner);
+    String Text() const;
+    void SetText(const String& value);
+    // 0 shows the text; any other character is shown for every typed character.
+    char PasswordChar() const { return passwordChar_; }
+    void SetPasswordChar(char value);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value);
+
+protected:
+    QWidget* CreateWidget() override;
+    char passwordChar_ = 0;
+    bool readOnly_ = false;
+};
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent* AOwner);
+    const String& Caption() const { return caption_; }
+    void SetCaption(const String& value);
+    // Enter clicks the default button and Escape the cancel button of its form, each only
+    // while that button is visible and enabled.
+    bool Default() const { return default_; }
+    void SetDefault(bool value);
+    bool Cancel() const { return cancel_; }
+    void SetCancel(bool value);
+    int ModalResult() const { return modalResult_; } // kept, has no effect
+    void SetModalResult(int value) { modalResult_ = value; }
+    void Click(); // as the user's click: runs OnClick when enabled
+
+protected:
+    QWidget* CreateWidget() override;
+    String caption_;
+    bool default_ = false;
+    bool cancel_ = false;
+    int modalResult_ = 0;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// Drives the real widgets as a user would, for the widget tests (offscreen platform).
+// Part of the vcl_testing library, which the program itself does not link.
+
+#include "vcl/Buttons.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
+
+namespace vcltest {
+
+// Handles pending events, for at least ms milliseconds.
+void ProcessEvents(int ms = 0);
+// Handles events until pred() holds or timeoutMs passes; returns pred().
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Mouse clicks on the control's widget, at its centre or at x, y of the control.
+void Click(TControl* control);
+void ClickAt(TControl* control, int x, int y);
+// A right click: opens the control's popup menu at the mouse when it has one.
+void RightClick(TControl* control);
+// The popup menu open now, or nullptr.
+TPopupMenu* OpenPopup();
+// Chooses an item of the open popup menu as the user would (the menu then closes).
+void ChooseItem(TMenuItem* item);
+
+// Gives the control the keyboard focus and types text (UTF-8), key by key.
+void TypeText(TWinControl* control, const String& text);
+enum Key { KeyEnter, KeyEscape, KeyTab, KeyBackspace, KeyDelete, KeyLeft, KeyRight, KeyUp,
+           KeyDown, KeyHome, KeyEnd, KeySpace };
+void PressKey(TWinControl* control, Key key, bool shift = false);
+// Asks the form to close as the window manager's close box does.
+void RequestClose(TForm* form);
+
+// What the screen shows.
+bool IsShowing(TControl* control);   // visible on screen, parents included
+String DisplayedText(TEdit* edit);   // what the entry field shows ("*" for each character)
+bool HasFocus(TWinControl* control);
+TControl* FocusedControl();
+int ScreenLeft(TForm* form);         // outer measures as the window system has them
+int ScreenTop(TForm* form);
+bool IsMaximized(TForm* form);
+bool IsStayOnTop(TForm* form);
+bool IsFrameless(TForm* form);
+// The RGB (0xRRGGBB) of a pixel of the control's rendering, at x, y of the control.
+unsigned PixelAt(TControl* control, int x, int y);
+
+// Counts of the layer's calls into Qt and of events fired, for the equal-value contract.
+long QtCallCount();
+long EventCount();
+
+// The platform's counters.
+int CursorDisplayCount();
+void ResetCursorDisplayCount();
+int BeepCount();
+
+} // namespace vcltest

@@ -1,0 +1,88 @@
+#include "vcl/CodePage932.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+
+// One iconv descriptor per direction and thread; iconv state is reset for every call.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts in; on an invalid or incomplete sequence calls onBad(rest) which returns how
+    // many input bytes to skip (0 stops) after appending its own replacement.
+    template <class OnBad> bool Run(std::string_view in, std::string& out, OnBad onBad) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        size_t left = in.size();
+        char buffer[256];
+        while (left > 0) {
+            char* dst = buffer;
+            size_t room = sizeof buffer;
+            size_t r = iconv(cd_, &src, &left, &dst, &room);
+            out.append(buffer, static_cast<size_t>(dst - buffer));
+            if (r == static_cast<size_t>(-1)) {
+                if (errno == E2BIG)
+                    continue;
+                size_t skip = onBad(std::string_view(src, left), out);
+                if (skip == 0)
+                    return false;
+                iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+                src += skip;
+                left -= skip;
+            }
+        }
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+Converter& ToCp932() {
+    thread_local Converter c("CP932", "UTF-8");
+    return c;
+}
+
+Converter& FromCp932() {
+    thread_local Converter c("UTF-8", "CP932");
+    return c;
+}
+
+} // namespace
+
+std::optional<std::string> Utf8ToCp932(std::string_view text) {
+    std::string out;
+    if (!ToCp932().Valid())
+        return std::nullopt;
+    bool ok = ToCp932().Run(text, out, [](std::string_view, std::string&) { return size_t{0}; });
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+String Cp932ToUtf8(std::string_view bytes) {
+    String out;
+    if (!FromCp932().Valid())
+        return out;
+    FromCp932().Run(bytes, out, [](std::string_view rest, std::string& o) {
+        o += "\xEF\xBF\xBD";
+        // A lead byte followed by an invalid trail byte spends only the lead byte, so the
+        // trail byte is read again on its own.
+        (void)rest;
+        return size_t{1};
+    });
+    return out;
+}
+
+bool Cp932Encodable(std::string_view text) {
+    return Utf8ToCp932(text).has_value();
+}

@@ -1,0 +1,161 @@
+#include "lock/Password.h"
+
+#include "resources/Icons.h"
+#include "settings/Keys.h"
+#include "settings/ScreenPassword.h"
+
+TPasswordDlg* PasswordDlg = nullptr;
+
+namespace {
+
+void SetFont(TFont* font, TColor color, int height, TFontStyles style = 0) {
+    font->SetName("ＭＳ Ｐゴシック");
+    font->SetColor(color);
+    font->SetHeight(height);
+    font->SetStyle(style);
+}
+
+} // namespace
+
+TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
+    SetName("PasswordDlg");
+    SetVisible(false);
+    SetLeft(240);
+    SetTop(320);
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(biSystemMenu);
+    SetClientWidth(244);
+    SetClientHeight(157);
+    SetCaption("画面ﾊﾟｽﾜｰﾄﾞ の設定");
+    SetColor(clSilver);
+    SetFont(Font(), clBlack, 12);
+    Icon()->LoadFromXpm(SignpostOnDarkGrey);
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
+
+    Label1 = new TLabel(this);
+    Label1->SetName("Label1");
+    Label1->SetParent(this);
+    Label1->SetBounds(8, 9, 166, 13);
+    Label1->SetCaption("画面ﾊﾟｽﾜｰﾄﾞを登録して下さい:");
+    SetFont(Label1->Font(), clBlack, 13);
+
+    Password = new TEdit(this);
+    Password->SetName("Password");
+    Password->SetParent(this);
+    Password->SetBounds(8, 26, 225, 24);
+    SetFont(Password->Font(), clBlack, 16);
+    Password->SetPasswordChar('*');
+    Password->SetTabOrder(0);
+
+    OKBtn = new TButton(this);
+    OKBtn->SetName("OKBtn");
+    OKBtn->SetParent(this);
+    OKBtn->SetBounds(86, 60, 70, 25);
+    OKBtn->SetCaption("OK");
+    SetFont(OKBtn->Font(), clBlack, 16);
+    OKBtn->SetTabOrder(1);
+    OKBtn->SetDefault(true);
+    OKBtn->SetModalResult(1);
+    OKBtn->OnClick = [this](TObject* Sender) { OKBtnClick(Sender); };
+
+    CancelBtn = new TButton(this);
+    CancelBtn->SetName("CancelBtn");
+    CancelBtn->SetParent(this);
+    CancelBtn->SetBounds(164, 60, 70, 25);
+    CancelBtn->SetCaption("ｷｬﾝｾﾙ");
+    SetFont(CancelBtn->Font(), clBlack, 13);
+    CancelBtn->SetTabOrder(2);
+    CancelBtn->SetCancel(true);
+    CancelBtn->SetModalResult(2);
+    CancelBtn->OnClick = [this](TObject* Sender) { CancelBtnClick(Sender); };
+
+    BitBtn1 = new TBitBtn(this);
+    BitBtn1->SetName("BitBtn1");
+    BitBtn1->SetParent(this);
+    BitBtn1->SetBounds(8, 60, 70, 25);
+    BitBtn1->SetCaption("解除・変更");
+    SetFont(BitBtn1->Font(), clBlack, 13);
+    BitBtn1->SetTabOrder(3);
+    BitBtn1->SetVisible(false);
+    BitBtn1->OnClick = [this](TObject* Sender) { BitBtn1Click(Sender); };
+
+    Memo1 = new TMemo(this);
+    Memo1->SetName("Memo1");
+    Memo1->SetParent(this);
+    Memo1->SetBounds(12, 104, 217, 41);
+    Memo1->SetReadOnly(true);
+    Memo1->SetColor(clWhite);
+    Memo1->SetCtl3D(false);
+    SetFont(Memo1->Font(), clRed, 16, fsBold);
+    Memo1->SetTabOrder(4);
+    Memo1->Lines()->SetText("パスワードの解除、変更は次\r\n回起動時より有効となります\r\n。");
+}
+
+void TPasswordDlg::FormCreate(TObject*) {
+    auto settings = OpenSettings();
+    StoredPassword = settings->ReadString(kPasswordSection, kPasswordKey, "");
+    settings.reset();
+    SetActiveControl(Password);
+    if (StoredPassword.empty()) {
+        Label1->SetCaption("画面パスワードをどうぞ");
+        BitBtn1->SetVisible(false);
+        OKBtn->SetVisible(true);
+    }
+}
+
+void TPasswordDlg::OKBtnClick(TObject*) {
+    auto settings = OpenSettings();
+    StoredPassword = settings->ReadString(kPasswordSection, kPasswordKey, "");
+    settings.reset();
+    SetActiveControl(Password);
+    if (StoredPassword.empty()) {
+        Label1->SetCaption("画面パスワードをどうぞ");
+        SetActiveControl(Password);
+        settings = OpenSettings();
+        settings->WriteString(kPasswordSection, kPasswordKey, PasswordStoredForm(Password->Text()));
+        settings.reset();
+        SetVisible(false);
+        return;
+    }
+    if (!PasswordCheck(Password->Text(), StoredPassword)) {
+        Label1->SetCaption("画面パスワードが不正です");
+        Password->SetText("");
+        SetActiveControl(Password);
+        BitBtn1->Font()->SetColor(clBlack);
+        BitBtn1->SetVisible(false);
+        CancelBtn->SetVisible(true);
+        return;
+    }
+    BitBtn1->SetEnabled(true);
+    BitBtn1->Font()->SetColor(clRed);
+    Label1->SetCaption("新しい画面パスワードをどうぞ");
+    Password->SetText("");
+    SetActiveControl(Password);
+    BitBtn1->SetVisible(true);
+    OKBtn->SetVisible(false);
+}
+
+void TPasswordDlg::BitBtn1Click(TObject*) {
+    auto settings = OpenSettings();
+    settings->WriteString(kPasswordSection, kPasswordKey, PasswordStoredForm(Password->Text()));
+    settings.reset();
+    BitBtn1->Font()->SetColor(clBlack);
+    BitBtn1->SetVisible(false);
+    SetVisible(false);
+}
+
+void TPasswordDlg::CancelBtnClick(TObject*) {
+    Password->SetText("");
+    SetActiveControl(Password);
+}
+
+void TPasswordDlg::FormCloseQuery(TObject*, bool&) {
+    // A correct current password allows one change while the dialog stays open. Closed
+    // unused, the authorisation goes, so a later opening cannot change the password
+    // without asking for the current one again.
+    if (BitBtn1->Visible() && BitBtn1->Enabled()) {
+        BitBtn1->Font()->SetColor(clBlack);
+        BitBtn1->SetVisible(false);
+    }
+}

@@ -1,0 +1,125 @@
+#include "lock/Unit2.h"
+
+#include "board/Unit1.h"
+#include "resources/Icons.h"
+#include "settings/Keys.h"
+#include "settings/ScreenPassword.h"
+#include "vcl/Windows.h"
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+constexpr const char* kFontFace = "ＭＳ Ｐゴシック";
+
+void SetFont(TControl* control, int pixels, TFontStyles style, TColor color) {
+    TFont* font = control->Font();
+    font->SetName(kFontFace);
+    font->SetHeight(pixels);
+    font->SetStyle(style);
+    font->SetColor(color);
+}
+
+} // namespace
+
+TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
+    CreateLayout();
+}
+
+// ---- Layout of the lock window, as designed ------------------------------------------------
+
+void TForm2::CreateLayout() {
+    SetName("Form2");
+    SetVisible(false);
+    SetCaption("");
+    SetBorderStyle(bsNone);
+    SetBorderIcons(0);
+    SetLeft(305);
+    SetTop(116);
+    SetClientWidth(475);
+    SetClientHeight(323);
+    SetColor(clBlack);
+    SetFont(this, 12, 0, clWindowText);
+    Icon()->LoadFromXpm(SignpostOnSilver);
+
+    Label1 = new TLabel(this);
+    Label1->SetName("Label1");
+    Label1->SetParent(this);
+    Label1->SetAutoSize(true);
+    Label1->SetTransparent(false);
+    Label1->SetBounds(240, 192, 175, 21);
+    Label1->SetColor(clBlack);
+    SetFont(Label1, 21, fsBold, clAqua);
+    Label1->SetCaption("パスワードをどうぞ");
+
+    Edit1 = new TEdit(this);
+    Edit1->SetName("Edit1");
+    Edit1->SetParent(this);
+    Edit1->SetBounds(224, 224, 257, 41);
+    Edit1->SetColor(clYellow);
+    SetFont(Edit1, 32, 0, clBlack);
+    Edit1->SetPasswordChar('*');
+    Edit1->SetTabOrder(0);
+
+    BitBtn1 = new TBitBtn(this);
+    BitBtn1->SetName("BitBtn1");
+    BitBtn1->SetParent(this);
+    BitBtn1->SetBounds(368, 272, 88, 33);
+    BitBtn1->SetCaption("OK");
+    SetFont(BitBtn1, 16, fsBold, clBlack);
+    BitBtn1->SetTabOrder(1);
+
+    BitBtn2 = new TBitBtn(this);
+    BitBtn2->SetName("BitBtn2");
+    BitBtn2->SetParent(this);
+    BitBtn2->SetBounds(248, 272, 89, 33);
+    BitBtn2->SetCaption("CANCEL");
+    SetFont(BitBtn2, 16, fsBold, clBlack);
+    BitBtn2->SetTabOrder(2);
+
+    SetActiveControl(Edit1);
+
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
+    BitBtn1->OnClick = [this](TObject* Sender) { BitBtn1Click(Sender); };
+    BitBtn2->OnClick = [this](TObject* Sender) { BitBtn2Click(Sender); };
+}
+
+// ---- Handlers ------------------------------------------------------------------------------
+
+void TForm2::FormCreate(TObject*) {
+    Edit1->SetText("");
+    SettingsFile ini = OpenSettings();
+    StoredPassword = ini->ReadString(kPasswordSection, kPasswordKey, "");
+    ini.reset();
+    SetFormStyle(fsStayOnTop);
+    SetActiveControl(Edit1);
+}
+
+void TForm2::BitBtn1Click(TObject*) {
+    SetFormStyle(fsStayOnTop);
+    if (PasswordCheck(Edit1->Text(), StoredPassword)) {
+        Form1->SetVisible(true);
+        Form1->SetFormStyle(fsStayOnTop);
+        SetVisible(false);
+    } else {
+        MessageBeep(0);
+        Label1->SetCaption("パスワードが不正です");
+    }
+    Edit1->SetText("");
+    SetActiveControl(Edit1);
+}
+
+void TForm2::BitBtn2Click(TObject*) {
+    Form1->Timer1->SetEnabled(true);
+    SetFormStyle(fsStayOnTop);
+    Label1->SetCaption("画面パスワードをどうぞ");
+    Edit1->SetText("");
+    SetActiveControl(Edit1);
+}
+
+// The window has no border icons; a close request from the window manager would otherwise
+// hide the lock and leave the screen open.
+void TForm2::FormCloseQuery(TObject*, bool& CanClose) {
+    CanClose = false;
+}

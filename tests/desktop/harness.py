@@ -1,0 +1,627 @@
+"""The real program on a virtual X desktop, for end-to-end tests.
+
+Each test gets its own X server (Xvfb, 800 x 600 x 24), the openbox window manager and a fresh
+temporary HOME, XDG_CONFIG_HOME and XDG_STATE_HOME; the program is driven with xdotool and
+checked by reading the screen, the window list and the settings file, never its internals.
+
+    from harness import Desktop, wait_for, colours
+
+    with Desktop() as d:                      # Xvfb + openbox + fresh folders
+        d.start()                             # MORIVAN_BIN; waits for the main window
+        main = d.window("モリバン")            # a visible window by exact title
+        d.click(main.x + 79, main.y + 104)    # screen coordinates
+        wait_for(lambda: d.colour_at(400, 300) == colours.BLACK, 5, "black away display")
+        assert not d.pointer_visible()
+        d.restart()                           # same folders, new process
+
+Environment: MORIVAN_BIN (the program, default build/morivan next to this tree), MORIVAN_DISPLAY
+(the display number to use; when it is taken, a free one is chosen), MORIVAN_KEEP=1 keeps the
+temporary folder for a look after a failure.
+
+Desktop(width=800, height=600, env=None)   context manager; tears everything down on any exit.
+    display              ":N"
+    home, config_dir, state_dir            the fresh folders (config_dir is XDG_CONFIG_HOME)
+    settings_path        XDG_CONFIG_HOME/morivan/MORIVAN.ini
+    marker_dir           XDG_STATE_HOME/morivan
+    start(env=None, wait=True)             start the program; wait for "モリバン" to be visible
+    stop()                                 end the program (SIGTERM, then SIGKILL)
+    restart(env=None)                      stop(), then start() with the same folders
+    running()                              the program's process is alive
+    log()                                  the program's stdout and stderr so far
+    windows(visible=True)                  the program's top-level windows: [Window]
+    window(title=None, visible=True, timeout=10, where=None)
+                                           wait for one window, by exact title and/or a
+                                           predicate on Window; returns it or raises
+    find(title=None, visible=True, where=None)   the same without waiting: Window or None
+    screenshot(box=None)                   PIL RGB image of the screen (or of box x, y, w, h)
+    colour_at(x, y)                        (r, g, b) at a screen point
+    fraction(box, colour, tol=24)          share of the pixels of box near colour, 0.0..1.0
+    region_is(box, colour, at_least=0.9, tol=24)
+    wait_region(box, colour, timeout=10, at_least=0.9, tol=24, what=None)
+    bounding_box(box, colour, tol=24)      the box of the pixels near colour inside box, or None
+    move(x, y); click(x, y, button=1); right_click(x, y); double_click(x, y)
+    type_text(text)                        xdotool type (Japanese works: keysyms are remapped)
+    key(*names)                            xdotool key, e.g. key("Return"), key("alt+F4")
+    pointer_visible()                      the cursor image shown now has any opaque pixel
+    bells()                                how many times the display bell has rung so far
+    settings_bytes()                       the settings file as bytes (b"" when missing)
+    settings()                             {section: {key: value}}, decoded from CP932
+    write_settings(sections)               write the settings file (CP932, CRLF) before start
+    save_screenshot(path)                  PNG of the whole screen
+
+Window: id, title, x, y, width, height (client area, screen coordinates), viewable,
+    box (x, y, width, height), frame() -> outer box incl. the window manager's frame,
+    point(cx, cy) -> screen point of a client point, refresh().
+
+wait_for(condition, timeout=10, what=None, interval=0.05): polls until condition() is truthy and
+returns its value; raises AssertionError naming `what` (and the last value) on timeout.
+hash_password(text): the Argon2id stored form that the program writes (libsodium, CP932 bytes).
+colours: the named colours of the program (BLACK, SILVER, AQUA, YELLOW, RED, BLUE, WHITE).
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from types import SimpleNamespace
+
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_ROOT = os.path.dirname(os.path.dirname(HERE))
+MAIN_TITLE = "モリバン"
+
+colours = SimpleNamespace(
+    BLACK=(0, 0, 0),
+    SILVER=(192, 192, 192),
+    AQUA=(0, 255, 255),
+    YELLOW=(255, 255, 0),
+    RED=(255, 0, 0),
+    BLUE=(0, 0, 255),
+    WHITE=(255, 255, 255),
+)
+
+
+def wait_for(condition, timeout=10, what=None, interval=0.05):
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = condition()
+        if last:
+            return last
+        if time.monotonic() >= deadline:
+            raise AssertionError(
+                "timed out after %.1f s waiting for %s (last value: %r)"
+                % (timeout, what or getattr(condition, "__name__", "a condition"), last)
+            )
+        time.sleep(interval)
+
+
+def near(c1, c2, tol=24):
+    return all(abs(a - b) <= tol for a, b in zip(c1, c2))
+
+
+# --- Xlib through ctypes: screen reading, the cursor image and the bell ------------------------
+
+_x11 = ctypes.CDLL("libX11.so.6")
+_xfixes = ctypes.CDLL("libXfixes.so.3")
+_x11.XOpenDisplay.restype = ctypes.c_void_p
+_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_x11.XDefaultRootWindow.restype = ctypes.c_ulong
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_x11.XPending.argtypes = [ctypes.c_void_p]
+_x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+_x11.XGetImage.restype = ctypes.c_void_p
+_x11.XGetImage.argtypes = [
+    ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+    ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+]
+_x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+_x11.XFree.argtypes = [ctypes.c_void_p]
+_x11.XkbQueryExtension.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 5
+_x11.XkbSelectEvents.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+
+_ZPIXMAP = 2
+_XKB_USE_CORE_KBD = 0x100
+_XKB_BELL_NOTIFY = 8
+_XKB_BELL_NOTIFY_MASK = 1 << 8
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [
+        ("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+    ]
+
+
+class _CursorImage(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_short), ("y", ctypes.c_short),
+        ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+        ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+        ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+        ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p),
+    ]
+
+
+_xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+_xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+_xfixes.XFixesQueryExtension.argtypes = [
+    ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+
+
+class _XConnection:
+    def __init__(self, display):
+        self.dpy = _x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+        self.root = _x11.XDefaultRootWindow(self.dpy)
+        ev, err = ctypes.c_int(), ctypes.c_int()
+        if not _xfixes.XFixesQueryExtension(self.dpy, ctypes.byref(ev), ctypes.byref(err)):
+            raise RuntimeError("the X server has no XFIXES extension")
+        opcode, major, minor = ctypes.c_int(), ctypes.c_int(1), ctypes.c_int(0)
+        self.xkb_event = ctypes.c_int()
+        if not _x11.XkbQueryExtension(self.dpy, ctypes.byref(opcode), ctypes.byref(self.xkb_event),
+                                      ctypes.byref(err), ctypes.byref(major), ctypes.byref(minor)):
+            raise RuntimeError("the X server has no XKEYBOARD extension")
+        _x11.XkbSelectEvents(self.dpy, _XKB_USE_CORE_KBD, _XKB_BELL_NOTIFY_MASK,
+                             _XKB_BELL_NOTIFY_MASK)
+        _x11.XSync(self.dpy, 0)
+        self.bell_count = 0
+
+    def close(self):
+        if self.dpy:
+            _x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def grab(self, x, y, w, h):
+        _x11.XSync(self.dpy, 0)
+        ptr = _x11.XGetImage(self.dpy, self.root, x, y, w, h, 0xFFFFFFFF, _ZPIXMAP)
+        if not ptr:
+            raise RuntimeError("XGetImage failed")
+        try:
+            img = _XImage.from_address(ptr)
+            if img.bits_per_pixel != 32:
+                raise RuntimeError("unexpected %d bits per pixel" % img.bits_per_pixel)
+            data = ctypes.string_at(img.data, img.bytes_per_line * h)
+            return Image.frombuffer("RGB", (w, h), data, "raw", "BGRX", img.bytes_per_line, 1)
+        finally:
+            _x11.XDestroyImage(ptr)
+
+    def cursor_opaque_pixels(self):
+        ptr = _xfixes.XFixesGetCursorImage(self.dpy)
+        if not ptr:
+            raise RuntimeError("XFixesGetCursorImage failed")
+        try:
+            ci = ptr.contents
+            return sum(1 for i in range(ci.width * ci.height) if (ci.pixels[i] >> 24) & 0xFF)
+        finally:
+            _x11.XFree(ptr)
+
+    def bells(self):
+        _x11.XSync(self.dpy, 0)
+        buf = ctypes.create_string_buffer(192)  # sizeof(XEvent)
+        while _x11.XPending(self.dpy):
+            _x11.XNextEvent(self.dpy, buf)
+            ev_type = ctypes.c_int.from_buffer(buf, 0).value
+            xkb_type = ctypes.c_int.from_buffer(buf, 40).value  # XkbAnyEvent.xkb_type
+            if ev_type == self.xkb_event.value and xkb_type == _XKB_BELL_NOTIFY:
+                self.bell_count += 1
+        return self.bell_count
+
+
+def hash_password(text):
+    """The stored form the program writes: libsodium Argon2id over the CP932 bytes."""
+    sodium = ctypes.CDLL(ctypes.util.find_library("sodium") or "libsodium.so.23")
+    if sodium.sodium_init() < 0:
+        raise RuntimeError("sodium_init failed")
+    sodium.crypto_pwhash_opslimit_interactive.restype = ctypes.c_ulonglong
+    sodium.crypto_pwhash_memlimit_interactive.restype = ctypes.c_size_t
+    sodium.crypto_pwhash_str.argtypes = [
+        ctypes.c_char_p, ctypes.c_char_p, ctypes.c_ulonglong, ctypes.c_ulonglong, ctypes.c_size_t]
+    out = ctypes.create_string_buffer(128)
+    raw = text.encode("cp932")
+    if sodium.crypto_pwhash_str(out, raw, len(raw), sodium.crypto_pwhash_opslimit_interactive(),
+                                sodium.crypto_pwhash_memlimit_interactive()) != 0:
+        raise RuntimeError("crypto_pwhash_str failed")
+    return out.value.decode("ascii")
+
+
+def _die_with_parent():
+    # Children go when the test process goes, also when ctest kills it on a timeout.
+    libc = ctypes.CDLL(None)
+    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+class Window:
+    def __init__(self, desktop, wid):
+        self.desktop = desktop
+        self.id = wid
+        self.refresh()
+
+    def refresh(self):
+        info = self.desktop._run(["xwininfo", "-id", str(self.id)], check=False)
+        def field(name):
+            m = re.search(r"^\s*%s:\s*(-?\d+)" % re.escape(name), info, re.M)
+            return int(m.group(1)) if m else 0
+        self.x = field("Absolute upper-left X")
+        self.y = field("Absolute upper-left Y")
+        self.width = field("Width")
+        self.height = field("Height")
+        self.viewable = "Map State: IsViewable" in info
+        self.title = self.desktop._run(["xdotool", "getwindowname", str(self.id)],
+                                       check=False).rstrip("\n")
+        return self
+
+    @property
+    def box(self):
+        return (self.x, self.y, self.width, self.height)
+
+    def frame(self):
+        """The outer box, the window manager's frame and title bar included."""
+        extents = self.desktop._run(["xprop", "-id", str(self.id), "_NET_FRAME_EXTENTS"],
+                                    check=False)
+        m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", extents)
+        left, right, top, bottom = (int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+        return (self.x - left, self.y - top, self.width + left + right,
+                self.height + top + bottom)
+
+    def point(self, cx, cy):
+        return (self.x + cx, self.y + cy)
+
+    def __repr__(self):
+        return "Window(0x%x %r %dx%d+%d+%d%s)" % (
+            self.id, self.title, self.width, self.height, self.x, self.y,
+            "" if self.viewable else " unmapped")
+
+
+class Desktop:
+    def __init__(self, width=800, height=600, env=None):
+        self.width = width
+        self.height = height
+        self.extra_env = dict(env or {})
+        self.program = None
+        self._xvfb = None
+        self._wm = None
+        self._x = None
+        self._tmp = None
+        self._log = None
+
+    # --- set-up and tear-down ---------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._tmp = tempfile.mkdtemp(prefix="morivan-desktop-")
+            self.home = os.path.join(self._tmp, "home")
+            self.config_dir = os.path.join(self.home, ".config")
+            self.state_dir = os.path.join(self.home, ".local", "state")
+            self.runtime_dir = os.path.join(self._tmp, "runtime")
+            for path in (self.config_dir, self.state_dir, self.runtime_dir):
+                os.makedirs(path, mode=0o700)
+            self.settings_path = os.path.join(self.config_dir, "morivan", "MORIVAN.ini")
+            self.marker_dir = os.path.join(self.state_dir, "morivan")
+            self._start_x()
+            self._start_wm()
+            return self
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+
+    def __exit__(self, exc_type, exc, tb):
+        if exc_type is not None and self.program is not None:
+            print("---- program output ----\n" + self.log())
+        for proc_name in ("program", "_wm"):
+            proc = getattr(self, proc_name)
+            if proc is not None:
+                self._end(proc)
+                setattr(self, proc_name, None)
+        # Xlib ends the process when the server goes away under an open connection.
+        if self._x is not None:
+            self._x.close()
+            self._x = None
+        if self._xvfb is not None:
+            self._end(self._xvfb)
+            self._xvfb = None
+        if self._log is not None:
+            self._log.close()
+        if self._tmp and not os.environ.get("MORIVAN_KEEP"):
+            shutil.rmtree(self._tmp, ignore_errors=True)
+        elif self._tmp:
+            print("kept " + self._tmp)
+        return False
+
+    @staticmethod
+    def _end(proc):
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+
+    def _display_free(self, n):
+        return not (os.path.exists("/tmp/.X%d-lock" % n) or
+                    os.path.exists("/tmp/.X11-unix/X%d" % n))
+
+    def _start_x(self):
+        args = ["Xvfb", "-screen", "0", "%dx%dx24" % (self.width, self.height),
+                "-nolisten", "tcp", "-noreset"]
+        wanted = os.environ.get("MORIVAN_DISPLAY")
+        read_fd = write_fd = None
+        if wanted and self._display_free(int(wanted)):
+            args.insert(1, ":" + wanted)
+            self.display = ":" + wanted
+        else:
+            read_fd, write_fd = os.pipe()
+            args[1:1] = ["-displayfd", str(write_fd)]
+        self._xvfb = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      pass_fds=(write_fd,) if write_fd else (),
+                                      preexec_fn=_die_with_parent)
+        if write_fd is not None:
+            os.close(write_fd)
+            number = b""
+            while not number.endswith(b"\n"):
+                chunk = os.read(read_fd, 16)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+            os.close(read_fd)
+            self.display = ":" + number.decode().strip()
+        socket = "/tmp/.X11-unix/X" + self.display[1:]
+        wait_for(lambda: os.path.exists(socket) or self._xvfb.poll() is not None, 10, "Xvfb")
+        if self._xvfb.poll() is not None:
+            raise RuntimeError("Xvfb ended at once on " + self.display)
+        self._x = wait_for(self._try_connect, 10, "a connection to " + self.display)
+
+    def _try_connect(self):
+        try:
+            return _XConnection(self.display)
+        except RuntimeError as e:
+            if "cannot open" in str(e):
+                return None
+            raise
+
+    def env(self, extra=None):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "QT_", "DBUS_", "WAYLAND"))}
+        env.update({
+            "DISPLAY": self.display,
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": self.config_dir,
+            "XDG_STATE_HOME": self.state_dir,
+            "XDG_RUNTIME_DIR": self.runtime_dir,
+            "QT_QPA_PLATFORM": "xcb",
+            "LANG": "ja_JP.UTF-8" if _has_locale("ja_JP.utf8") else "C.UTF-8",
+        })
+        env.update(self.extra_env)
+        env.update(extra or {})
+        return env
+
+    def _start_wm(self):
+        self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    preexec_fn=_die_with_parent)
+        wait_for(lambda: "window id #" in self._run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+            or self._wm.poll() is not None, 10, "openbox")
+        if self._wm.poll() is not None:
+            raise RuntimeError("openbox ended at once")
+
+    def _run(self, args, check=True):
+        res = subprocess.run(args, env=self.env(), capture_output=True, text=True)
+        if check and res.returncode != 0:
+            raise RuntimeError("%s failed (%d): %s" % (" ".join(args), res.returncode,
+                                                       res.stderr.strip()))
+        return res.stdout
+
+    # --- the program ---------------------------------------------------------------------
+
+    @staticmethod
+    def binary():
+        return os.environ.get("MORIVAN_BIN") or os.path.join(SOURCE_ROOT, "build", "morivan")
+
+    def start(self, env=None, wait=True):
+        if self.program is not None and self.program.poll() is None:
+            raise RuntimeError("the program is running already")
+        if self._log is not None:
+            self._log.close()
+        self._log_path = os.path.join(self._tmp, "program.log")
+        self._log = open(self._log_path, "ab")
+        self.program = subprocess.Popen([self.binary()], env=self.env(env), cwd=self.home,
+                                        stdout=self._log, stderr=subprocess.STDOUT,
+                                        preexec_fn=_die_with_parent)
+        if wait:
+            self.window(MAIN_TITLE, timeout=15)
+            self.settle()
+        return self.program
+
+    def stop(self):
+        if self.program is not None:
+            self._end(self.program)
+
+    def restart(self, env=None):
+        self.stop()
+        return self.start(env)
+
+    def running(self):
+        return self.program is not None and self.program.poll() is None
+
+    def log(self):
+        if self._log is None:
+            return ""
+        self._log.flush()
+        with open(self._log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def settle(self, quiet=0.3, timeout=5):
+        """Waits until the screen has not changed for `quiet` seconds (drawing has ended)."""
+        deadline = time.monotonic() + timeout
+        last = self.screenshot().tobytes()
+        stable_since = time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.05)
+            now = self.screenshot().tobytes()
+            if now != last:
+                last, stable_since = now, time.monotonic()
+            elif time.monotonic() - stable_since >= quiet:
+                return True
+        return False
+
+    # --- windows -------------------------------------------------------------------------
+
+    def windows(self, visible=True):
+        if not self.running():
+            return []
+        out = self._run(["xdotool", "search", "--pid", str(self.program.pid)], check=False)
+        wins = []
+        for line in out.split():
+            w = Window(self, int(line))
+            # Qt's helper windows are 1 x 1 or never get a frame; top-levels are children of
+            # the window manager's frames.
+            if w.width <= 1 and w.height <= 1:
+                continue
+            if visible and not w.viewable:
+                continue
+            wins.append(w)
+        return wins
+
+    def find(self, title=None, visible=True, where=None):
+        for w in self.windows(visible):
+            if title is not None and w.title != title:
+                continue
+            if where is not None and not where(w):
+                continue
+            return w
+        return None
+
+    def window(self, title=None, visible=True, timeout=10, where=None):
+        return wait_for(lambda: self.find(title, visible, where), timeout,
+                        "window %r%s" % (title, " visible" if visible else ""))
+
+    # --- the screen ----------------------------------------------------------------------
+
+    def screenshot(self, box=None):
+        x, y, w, h = box or (0, 0, self.width, self.height)
+        x0, y0 = max(0, x), max(0, y)
+        x1, y1 = min(self.width, x + w), min(self.height, y + h)
+        return self._x.grab(x0, y0, max(1, x1 - x0), max(1, y1 - y0))
+
+    def save_screenshot(self, path):
+        self.screenshot().save(path)
+
+    def colour_at(self, x, y):
+        return self.screenshot((x, y, 1, 1)).getpixel((0, 0))
+
+    def fraction(self, box, colour, tol=24):
+        img = self.screenshot(box)
+        data = img.getdata()
+        hits = sum(1 for p in data if near(p, colour, tol))
+        return hits / max(1, len(data))
+
+    def region_is(self, box, colour, at_least=0.9, tol=24):
+        return self.fraction(box, colour, tol) >= at_least
+
+    def wait_region(self, box, colour, timeout=10, at_least=0.9, tol=24, what=None):
+        seen = []
+
+        def check():
+            seen.append(self.fraction(box, colour, tol))
+            return seen[-1] >= at_least
+
+        try:
+            return wait_for(check, timeout, what or "%r to be %r" % (box, colour))
+        except AssertionError as e:
+            raise AssertionError("%s; share of that colour: %.3f" % (e, seen[-1])) from None
+
+    def bounding_box(self, box, colour, tol=24):
+        img = self.screenshot(box)
+        w, h = img.size
+        px = img.load()
+        xs, ys = [], []
+        for yy in range(h):
+            for xx in range(w):
+                if near(px[xx, yy], colour, tol):
+                    xs.append(xx)
+                    ys.append(yy)
+        if not xs:
+            return None
+        return (box[0] + min(xs), box[1] + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
+    # --- input ---------------------------------------------------------------------------
+
+    def move(self, x, y):
+        self._run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self._run(["xdotool", "click", str(button)])
+
+    def right_click(self, x, y):
+        self.click(x, y, 3)
+
+    def double_click(self, x, y):
+        self.move(x, y)
+        self._run(["xdotool", "click", "--repeat", "2", "1"])
+
+    def type_text(self, text, delay_ms=40):
+        self._run(["xdotool", "type", "--delay", str(delay_ms), "--", text])
+
+    def key(self, *names):
+        self._run(["xdotool", "key", "--delay", "40"] + list(names))
+
+    # --- pointer and bell ----------------------------------------------------------------
+
+    def pointer_visible(self):
+        return self._x.cursor_opaque_pixels() > 0
+
+    def bells(self):
+        return self._x.bells()
+
+    # --- the settings file ---------------------------------------------------------------
+
+    def settings_bytes(self):
+        try:
+            with open(self.settings_path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def settings(self):
+        sections, current = {}, None
+        for raw in self.settings_bytes().split(b"\n"):
+            line = raw.rstrip(b"\r").decode("cp932").strip()
+            if line.startswith("[") and line.endswith("]"):
+                current = sections.setdefault(line[1:-1], {})
+            elif "=" in line and current is not None:
+                k, v = line.split("=", 1)
+                current[k.strip()] = v.strip()
+        return sections
+
+    def write_settings(self, sections):
+        os.makedirs(os.path.dirname(self.settings_path), mode=0o700, exist_ok=True)
+        lines = []
+        for name, keys in sections.items():
+            lines.append("[%s]" % name)
+            lines.extend("%s=%s" % kv for kv in keys.items())
+        with open(self.settings_path, "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode("cp932"))
+        os.chmod(self.settings_path, 0o600)
+
+
+def _has_locale(name):
+    try:
+        out = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout
+    except OSError:
+        return False
+    return name.lower() in out.lower().split()

@@ -8,6 +8,9 @@
 #include "vcl/System.h"
 
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
 
 // Copies the value of Key in Section, or Default when there is none, into Buffer, cut to
 // Size - 1 bytes and a terminating zero, and returns the number of bytes copied. Strings
@@ -19,6 +22,40 @@ unsigned GetPrivateProfileStringA(const char* Section, const char* Key, const ch
 // nonzero on success and 0 on failure (errno tells why).
 int WritePrivateProfileStringA(const char* Section, const char* Key, const char* Value,
                                const char* FileName);
+
+// The layer beneath the profile functions, open for the tests and the fuzz target. Section,
+// key and value are CP932 bytes, as at the profile functions.
+namespace profile {
+
+// A read gives at most this many bytes of a value (a 1024-byte buffer with its zero).
+inline constexpr std::size_t kReadLimit = 1023;
+
+// The value of Key in Section of a profile file's bytes, cut to at most Limit bytes and never
+// inside a double-byte character; nothing when the file holds no such key.
+std::optional<std::string> Lookup(std::string_view File, std::string_view Section,
+                                  std::string_view Key, std::size_t Limit = kReadLimit);
+
+// The file's bytes after storing Value under Key in Section; nothing when the value cannot be
+// stored (a CR, LF or NUL in section, key or value, or bytes that a UTF-8 file cannot hold).
+std::optional<std::string> Update(std::string_view File, std::string_view Section,
+                                  std::string_view Key, std::string_view Value);
+
+// The path a profile file name stands for: a name holding a slash as given, a bare name in
+// the Windows directory. "" when there is no home folder to put it in.
+std::string ResolvePath(const std::string& FileName);
+
+// $Variable when it holds an absolute path, otherwise $HOME/DefaultUnderHome (the XDG base
+// directory rule); "" when there is no home folder.
+std::string XdgBaseDirectory(const char* Variable, const char* DefaultUnderHome);
+
+// Creates Path and its missing parents with mode 0700. Returns false with errno set when a
+// folder cannot be made or a part of Path is not a folder.
+bool MakePrivateDirectories(const std::string& Path);
+
+// The Windows directory: XdgBaseDirectory("XDG_CONFIG_HOME", ".config") + "/morivan".
+std::string WindowsDirectory();
+
+} // namespace profile
 
 class TIniFile : public TObject {
 public:

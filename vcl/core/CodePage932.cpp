@@ -75,9 +75,16 @@ String Cp932ToUtf8(std::string_view bytes) {
         return out;
     FromCp932().Run(bytes, out, [](std::string_view rest, std::string& o) {
         o += "\xEF\xBF\xBD";
-        // A lead byte followed by an invalid trail byte spends only the lead byte, so the
-        // trail byte is read again on its own.
-        (void)rest;
+        // A lead and a trail byte that make no character are one bad character, as the
+        // profile rules count them; a lead byte followed by a byte that cannot be a trail
+        // byte spends only itself, so the next byte is read again on its own.
+        auto lead = static_cast<unsigned char>(rest[0]);
+        bool isLead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+        if (isLead && rest.size() >= 2) {
+            auto trail = static_cast<unsigned char>(rest[1]);
+            if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC))
+                return size_t{2};
+        }
         return size_t{1};
     });
     return out;

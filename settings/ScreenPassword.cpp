@@ -1,0 +1,143 @@
+#include "settings/ScreenPassword.h"
+
+#include "vcl/CodePage932.h"
+
+#include <charconv>
+#include <mutex>
+#include <optional>
+#include <sodium.h>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kMarker = "$argon2id$";
+
+// The most a check may spend before the window answers. What the stored form uses (64 MiB,
+// 2 passes) is well inside; a verifier beyond this was not made by this program.
+constexpr unsigned long long kMaxMemoryKiB = 1024ull * 1024; // 1 GiB
+constexpr unsigned long long kMaxPasses = 4;                 // libsodium's top preset
+
+void InitSodium() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = sodium_init() >= 0; });
+    if (!ok)
+        throw Exception("暗号ライブラリを初期化できません");
+}
+
+// Reads "<name>=<decimal>" at the front of s.
+std::optional<unsigned long long> TakeParameter(std::string_view& s, std::string_view name) {
+    if (s.substr(0, name.size()) != name || s.size() <= name.size() || s[name.size()] != '=')
+        return std::nullopt;
+    s.remove_prefix(name.size() + 1);
+    unsigned long long v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end == s.data() || end - s.data() > 10)
+        return std::nullopt;
+    s.remove_prefix(static_cast<std::size_t>(end - s.data()));
+    return v;
+}
+
+bool TakeBase64(std::string_view& s, std::size_t minLength) {
+    std::size_t n = 0;
+    while (n < s.size()) {
+        char c = s[n];
+        bool b64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                   c == '+' || c == '/';
+        if (!b64)
+            break;
+        ++n;
+    }
+    if (n < minLength)
+        return false;
+    s.remove_prefix(n);
+    return true;
+}
+
+// "$argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>" with parameters a check on
+// the user's screen can afford. Checked here so that libsodium is never asked to spend
+// gigabytes or minutes on a hand-edited value.
+bool VerifierAcceptable(std::string_view s) {
+    if (s.size() >= crypto_pwhash_STRBYTES || s.substr(0, kMarker.size()) != kMarker)
+        return false;
+    s.remove_prefix(kMarker.size());
+    auto v = TakeParameter(s, "v");
+    if (!v || *v != 19 || s.substr(0, 1) != "$")
+        return false;
+    s.remove_prefix(1);
+    auto m = TakeParameter(s, "m");
+    if (!m || s.substr(0, 1) != ",")
+        return false;
+    s.remove_prefix(1);
+    auto t = TakeParameter(s, "t");
+    if (!t || s.substr(0, 1) != ",")
+        return false;
+    s.remove_prefix(1);
+    auto p = TakeParameter(s, "p");
+    if (!p || s.substr(0, 1) != "$")
+        return false;
+    s.remove_prefix(1);
+    // 16-byte salt and 32-byte hash are what the stored form holds; 8 and 16 bytes are the
+    // least Argon2 accepts (11 and 22 characters of unpadded Base64).
+    if (!TakeBase64(s, 11) || s.substr(0, 1) != "$")
+        return false;
+    s.remove_prefix(1);
+    if (!TakeBase64(s, 22) || !s.empty())
+        return false;
+    return *m >= 8 && *m <= kMaxMemoryKiB && *t >= 1 && *t <= kMaxPasses && *p == 1;
+}
+
+// The CP932 bytes of a typed text, wiped when done.
+class SecretBytes {
+public:
+    explicit SecretBytes(const String& text) : bytes_(Utf8ToCp932(text)) {}
+    ~SecretBytes() {
+        if (bytes_ && !bytes_->empty())
+            sodium_memzero(bytes_->data(), bytes_->size());
+    }
+    SecretBytes(const SecretBytes&) = delete;
+    SecretBytes& operator=(const SecretBytes&) = delete;
+    bool Valid() const { return bytes_.has_value(); }
+    const std::string& Get() const { return *bytes_; }
+
+private:
+    std::optional<std::string> bytes_;
+};
+
+} // namespace
+
+String PasswordStoredForm(const String& typed) {
+    if (typed.empty())
+        return {};
+    InitSodium();
+    SecretBytes bytes(typed);
+    if (!bytes.Valid())
+        throw Exception("パスワードに使えない文字が含まれています");
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, bytes.Get().data(), bytes.Get().size(),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw Exception("パスワードを保存する形にできません");
+    return out;
+}
+
+bool PasswordCheck(const String& typed, const String& stored) {
+    if (stored.empty())
+        return typed.empty();
+    if (std::string_view(stored).substr(0, kMarker.size()) == kMarker) {
+        if (!VerifierAcceptable(stored))
+            return false;
+        InitSodium();
+        SecretBytes bytes(typed);
+        if (!bytes.Valid())
+            return false; // no verifier was ever made of such a text
+        return crypto_pwhash_str_verify(stored.c_str(), bytes.Get().data(), bytes.Get().size()) ==
+               0;
+    }
+    // Clear text from a hand-edited file: same characters, same CP932 bytes. The length may
+    // show; the content is compared without an early exit.
+    if (typed.size() != stored.size())
+        return false;
+    InitSodium();
+    return sodium_memcmp(typed.data(), stored.data(), typed.size()) == 0;
+}

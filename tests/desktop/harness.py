@@ -42,6 +42,8 @@ Desktop(width=800, height=600, env=None)   context manager; tears everything dow
     move(x, y); click(x, y, button=1); right_click(x, y); double_click(x, y)
     type_text(text)                        xdotool type (Japanese works: keysyms are remapped)
     key(*names)                            xdotool key, e.g. key("Return"), key("alt+F4")
+    activate(window); close(window)        focus a window; close it with Alt+F4 as a user does
+    popup(); choose_from_popup(index)      the open popup menu; choose its item by keyboard
     pointer_visible()                      the cursor image shown now has any opaque pixel
     bells()                                how many times the display bell has rung so far
     settings_bytes()                       the settings file as bytes (b"" when missing)
@@ -55,6 +57,7 @@ Window: id, title, x, y, width, height (client area, screen coordinates), viewab
 
 wait_for(condition, timeout=10, what=None, interval=0.05): polls until condition() is truthy and
 returns its value; raises AssertionError naming `what` (and the last value) on timeout.
+text_width(text, px, bold=False): advance width of text in IPA P Gothic, the stand-in face.
 hash_password(text): the Argon2id stored form that the program writes (libsodium, CP932 bytes).
 colours: the named colours of the program (BLACK, SILVER, AQUA, YELLOW, RED, BLUE, WHITE).
 """
@@ -580,6 +583,29 @@ class Desktop:
     def key(self, *names):
         self._run(["xdotool", "key", "--delay", "40"] + list(names))
 
+    def activate(self, window):
+        self._run(["xdotool", "windowactivate", "--sync", str(window.id)])
+
+    def close(self, window):
+        """Closes a window as a user does: activates it and presses Alt+F4 (openbox's Close)."""
+        self.activate(window)
+        self.key("alt+F4")
+
+    def popup(self, timeout=5):
+        """The open popup menu: the program's visible override-redirect window."""
+        return self.window(where=lambda w: self._override_redirect(w.id), timeout=timeout)
+
+    def choose_from_popup(self, index, timeout=5):
+        """Chooses item `index` (0 = first) of the popup menu that is open, by keyboard."""
+        menu = self.popup(timeout)
+        self.key(*(["Down"] * (index + 1) + ["Return"]))
+        wait_for(lambda: not self.find(where=lambda w: w.id == menu.id), timeout,
+                 "the popup menu to close")
+
+    def _override_redirect(self, wid):
+        return "Override Redirect State: yes" in self._run(["xwininfo", "-id", str(wid)],
+                                                           check=False)
+
     # --- pointer and bell ----------------------------------------------------------------
 
     def pointer_visible(self):
@@ -617,6 +643,13 @@ class Desktop:
         with open(self.settings_path, "wb") as f:
             f.write(("\r\n".join(lines) + "\r\n").encode("cp932"))
         os.chmod(self.settings_path, 0o600)
+
+
+def text_width(text, px, bold=False):
+    """The advance width of text in IPA P Gothic, the face that stands in for the program's."""
+    from PIL import ImageFont
+    font = ImageFont.truetype("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf", px)
+    return font.getlength(text) + (len(text) if bold else 0)
 
 
 def _has_locale(name):

@@ -1,0 +1,158 @@
+// The away display: the first tick's look, the drift of the memo and the cursor count.
+
+#include "form1_fixture.h"
+
+#include <set>
+
+namespace {
+
+class Form1Away : public BoardFixture {
+public:
+    // A destination click whose ticks the test makes itself, one by one.
+    void ClickWithoutRealTicks(int slot) {
+        Form1->SlotButton(slot)->Click();
+        Form1->Timer1->SetEnabled(false);
+    }
+
+    struct Path {
+        std::vector<int> left, top;
+        int rightTurn = 0, bottomTurn = 0; // tick at which MoveX, MoveY first became -1
+    };
+    static Path Ticks(int n) {
+        Path p;
+        for (int t = 1; t <= n; ++t) {
+            Form1->Timer1Timer(nullptr);
+            p.left.push_back(Form1->Memo1->Left());
+            p.top.push_back(Form1->Memo1->Top());
+            if (!p.rightTurn && MoveX == -1)
+                p.rightTurn = t;
+            if (!p.bottomTurn && MoveY == -1)
+                p.bottomTurn = t;
+        }
+        return p;
+    }
+};
+
+TEST_F(Form1Away, FirstTickShowsTheHiddenWindowAsTheAwayDisplay) {
+    StoreBeforeStart({{"Data6-A", "会議室"}, {"Data6-B", "14時まで"}});
+    Start();
+    ClickWithoutRealTicks(6);
+    EXPECT_FALSE(vcltest::IsShowing(Form1)) << "hidden until the first tick";
+
+    Form1->Timer1Timer(nullptr);
+    vcltest::ProcessEvents();
+    EXPECT_TRUE(vcltest::IsShowing(Form1));
+    EXPECT_TRUE(vcltest::IsMaximized(Form1));
+    EXPECT_TRUE(vcltest::IsFrameless(Form1));
+    EXPECT_TRUE(vcltest::IsStayOnTop(Form1));
+    EXPECT_EQ(Form1->Panel1->Color(), clBlack);
+    EXPECT_EQ(Form1->ActiveControl(), Form1->Panel1);
+    EXPECT_TRUE(Form1->Memo1->ReadOnly());
+    EXPECT_EQ(Form1->Memo1->Width(), 620);
+    EXPECT_EQ(Form1->Memo1->Height(), 135);
+    EXPECT_EQ(Form1->Memo1->Font()->Height(), 64);
+    EXPECT_TRUE(vcltest::IsShowing(Form1->Memo1));
+    EXPECT_EQ(MemoLines(), (std::vector<String>{"会議室", "14時まで"}));
+    for (TControl* c :
+         std::initializer_list<TControl*>{Form1->Panel2, Form1->Label1, Form1->BitBtn12})
+        EXPECT_FALSE(vcltest::IsShowing(c)) << c->Name();
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_FALSE(vcltest::IsShowing(Form1->SlotButton(n)));
+    // An aqua box on a black screen.
+    EXPECT_EQ(vcltest::PixelAt(Form1->Panel1, 760, 560), 0x000000u);
+    EXPECT_EQ(vcltest::PixelAt(Form1->Memo1, 4, 4), 0x00FFFFu);
+}
+
+TEST_F(Form1Away, LaterTicksOnlyMoveTheMemo) {
+    Start();
+    ClickWithoutRealTicks(3);
+    Ticks(2);
+    const long events = vcltest::EventCount();
+    for (int t = 0; t < 5; ++t) {
+        const long calls = vcltest::QtCallCount();
+        Form1->Timer1Timer(nullptr);
+        EXPECT_LE(vcltest::QtCallCount() - calls, 2) << "two moves of the memo, nothing else";
+    }
+    EXPECT_EQ(vcltest::EventCount(), events);
+}
+
+TEST_F(Form1Away, DriftCoversTheRangeWithItsPeriods) {
+    Start();
+    ClickWithoutRealTicks(1);
+    const Path p = Ticks(3 * 924);
+    EXPECT_EQ(p.left[0], 25);
+    EXPECT_EQ(p.top[0], 33);
+    EXPECT_EQ(p.rightTurn, 157);
+    EXPECT_EQ(p.left[156], 181);
+    EXPECT_EQ(p.bottomTurn, 439);
+    EXPECT_EQ(p.top[438], 471);
+
+    std::set<int> lefts(p.left.begin(), p.left.end());
+    std::set<int> tops(p.top.begin(), p.top.end());
+    EXPECT_EQ(*lefts.begin(), 9);
+    EXPECT_EQ(*lefts.rbegin(), 181);
+    EXPECT_EQ(lefts.size(), 173u) << "every value from 9 to 181";
+    EXPECT_EQ(*tops.begin(), 9);
+    EXPECT_EQ(*tops.rbegin(), 471);
+    EXPECT_EQ(tops.size(), 463u) << "every value from 9 to 471";
+
+    for (size_t t = 200; t + 344 < p.left.size(); ++t)
+        ASSERT_EQ(p.left[t + 344], p.left[t]) << "tick " << t;
+    for (size_t t = 500; t + 924 < p.top.size(); ++t)
+        ASSERT_EQ(p.top[t + 924], p.top[t]) << "tick " << t;
+    for (size_t t = 1; t < p.left.size(); ++t) {
+        ASSERT_EQ(std::abs(p.left[t] - p.left[t - 1]), 1);
+        ASSERT_EQ(std::abs(p.top[t] - p.top[t - 1]), 1);
+    }
+}
+
+TEST_F(Form1Away, SecondAwayDisplayStartsFrom24By15InTheOldDirections) {
+    Start();
+    ClickWithoutRealTicks(2);
+    Ticks(200); // past the right limit, before the bottom one
+    ASSERT_EQ(MoveX, -1);
+    ASSERT_EQ(MoveY, 1);
+    ClickBlack();
+    EXPECT_EQ(Form1->Memo1->Left(), 24);
+    EXPECT_EQ(Form1->Memo1->Top(), 15);
+    EXPECT_EQ(MoveX, -1) << "the return keeps the directions";
+
+    ClickWithoutRealTicks(2);
+    const Path p = Ticks(20);
+    EXPECT_EQ(p.left[0], 23);
+    EXPECT_EQ(p.top[0], 16);
+    EXPECT_EQ(p.left[14], 9);
+    EXPECT_EQ(MoveX, 1) << "turned at the left limit";
+}
+
+TEST_F(Form1Away, CursorCountAfterTicksAndAfterOneReturn) {
+    Start();
+    ClickWithoutRealTicks(4);
+    for (int n = 1; n <= 50; ++n) {
+        Form1->Timer1Timer(nullptr);
+        ASSERT_EQ(vcltest::CursorDisplayCount(), -n);
+    }
+    ClickBlack();
+    EXPECT_EQ(vcltest::CursorDisplayCount(), 1) << "one click shows the cursor again";
+    ClickBackground();
+    EXPECT_EQ(vcltest::CursorDisplayCount(), 2) << "the normal window raises it by one";
+    ClickWithoutRealTicks(4);
+    Form1->Timer1Timer(nullptr);
+    EXPECT_EQ(vcltest::CursorDisplayCount(), -1) << "the first tick hides it from any count";
+}
+
+TEST_F(Form1Away, ClickOnTheMemoDoesNotReturnAndTheTickTakesTheFocusBack) {
+    Start();
+    ClickWithoutRealTicks(5);
+    Form1->Timer1Timer(nullptr);
+    vcltest::ProcessEvents();
+    vcltest::Click(Form1->Memo1);
+    EXPECT_EQ(Form1->Panel1->Color(), clBlack);
+    vcltest::TypeText(Form1->Memo1, "x");
+    EXPECT_EQ(MemoLines()[0], "技術部") << "read-only on the away display";
+    Form1->Timer1Timer(nullptr);
+    EXPECT_EQ(Form1->ActiveControl(), Form1->Panel1);
+    EXPECT_TRUE(vcltest::WaitUntil([] { return vcltest::HasFocus(Form1->Panel1); }));
+}
+
+} // namespace

@@ -12,10 +12,12 @@ namespace {
 
 constexpr std::string_view kMarker = "$argon2id$";
 
-// The most a check may spend before the window answers. What the stored form uses (64 MiB,
-// 2 passes) is well inside; a verifier beyond this was not made by this program.
+// The most a check may spend before the window answers. The stored form uses 64 MiB and 2
+// passes (about 0.1 s); a verifier beyond these limits was not made by this program. Memory
+// times passes is bounded too: 1 GiB with 4 passes alone would stall the window for seconds.
 constexpr unsigned long long kMaxMemoryKiB = 1024ull * 1024; // 1 GiB
 constexpr unsigned long long kMaxPasses = 4;                 // libsodium's top preset
+constexpr unsigned long long kMaxMemoryTimesPasses = kMaxMemoryKiB;
 
 void InitSodium() {
     static std::once_flag once;
@@ -84,7 +86,8 @@ bool VerifierAcceptable(std::string_view s) {
     s.remove_prefix(1);
     if (!TakeBase64(s, 22) || !s.empty())
         return false;
-    return *m >= 8 && *m <= kMaxMemoryKiB && *t >= 1 && *t <= kMaxPasses && *p == 1;
+    return *m >= 8 && *m <= kMaxMemoryKiB && *t >= 1 && *t <= kMaxPasses && *p == 1 &&
+           *m * *t <= kMaxMemoryTimesPasses;
 }
 
 // The CP932 bytes of a typed text, wiped when done.

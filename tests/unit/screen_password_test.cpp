@@ -38,6 +38,7 @@ TEST(ScreenPassword, CheckTable) {
     const std::string manyPasses = MakeVerifier("abc", 1000, crypto_pwhash_MEMLIMIT_MIN);
     const std::string fivePasses = MakeVerifier("abc", 5, crypto_pwhash_MEMLIMIT_MIN);
     const std::string fourPasses = MakeVerifier("abc", 4, crypto_pwhash_MEMLIMIT_MIN);
+    const std::string costly = MakeVerifier("abc", 2, 600u << 20); // 600 MiB twice over
     ASSERT_EQ(crypto_pwhash_str_verify(manyPasses.c_str(), "abc", 3), 0);
 
     struct Row {
@@ -80,6 +81,7 @@ TEST(ScreenPassword, CheckTable) {
         {"1000 passes", "abc", manyPasses, false},
         {"5 passes", "abc", fivePasses, false},
         {"4 passes is still a check", "abc", fourPasses, true},
+        {"600 MiB with 2 passes", "abc", costly, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

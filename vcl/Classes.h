@@ -20,6 +20,9 @@ public:
 
 protected:
     virtual void NameChanged() {}
+    // Destroys the owned components now, newest first (a derived destructor calls it while
+    // the whole object is still alive).
+    void DestroyComponents();
 
 private:
     TComponent* owner_;

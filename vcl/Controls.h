@@ -63,16 +63,34 @@ public:
     // The Qt widget that mirrors the control (for the layer and its tests).
     QWidget* Widget() const;
 
+    // Puts the control above (or below) its siblings.
+    void BringToFront();
+    void SendToBack();
+
+    // For the layer's Qt side: the user clicked the control (runs OnClick when enabled).
+    virtual void UserClick();
+
 protected:
     // Implementation hooks; free for the layer to change.
     void NameChanged() override;
     virtual QWidget* CreateWidget() = 0;
+    // Creates the widget and mirrors the whole state into it; the concrete classes call it
+    // at the end of their constructors.
     void EnsureWidget() const;
     virtual void ApplyFont();
     virtual void ApplyColor();
     virtual void ApplyGeometry();
+    virtual void ApplyPosition();
     virtual void ApplyVisible();
+    virtual void ApplyEnabled();
+    void ApplyHint();
     void ParentFontChanged();
+    void FontChanged();
+    // Drawn on the parent's surface, as the platform's graphic controls: below the windowed
+    // siblings, and never focused.
+    virtual bool IsGraphic() const { return false; }
+    // The bounds changed: tells the parent (a form may need a new scroll range).
+    void BoundsChanged();
 
     mutable QWidget* widget_ = nullptr;
     TWinControl* parent_ = nullptr;
@@ -107,7 +125,17 @@ public:
     int ControlCount() const { return static_cast<int>(controls_.size()); }
     TControl* Controls(int index) const { return controls_.at(index); }
 
+    // The widget that holds the child controls' widgets (a form's client area).
+    virtual QWidget* ClientWidget() const;
+
 protected:
+    void ApplyFocusPolicy();
+    // Whether a click gives the control the focus when it is no tab stop.
+    virtual bool FocusOnClick() const { return true; }
+    virtual void ChildBoundsChanged() {}
+    // Orders the Qt tab chain of the form by TabOrder.
+    void UpdateTabChain();
+
     int tabOrder_ = -1;
     bool tabStop_ = true;
     std::vector<TControl*> controls_;

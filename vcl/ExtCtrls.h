@@ -23,6 +23,8 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    bool FocusOnClick() const override { return false; }
+    void Repaint();
     String caption_;
     TAlignment alignment_ = taCenter;
     TPanelBevel bevelOuter_ = bvRaised;
@@ -40,6 +42,7 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    bool IsGraphic() const override { return true; }
     TBevelShape shape_ = bsBox;
     TBevelStyle style_ = bsLowered;
 };
@@ -55,6 +58,7 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    bool IsGraphic() const override { return true; }
     std::unique_ptr<TPicture> picture_;
     bool center_ = false;
     bool stretch_ = false;

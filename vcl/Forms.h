@@ -62,10 +62,31 @@ public:
     // Run by TApplication::CreateForm after the global reference is stored.
     void DoCreate();
 
+    QWidget* ClientWidget() const override;
+
+    // For the layer's Qt side.
+    bool CloseRequested(); // the close box or Alt+F4: true when the window may close
+    void FocusMovedTo(TWinControl* control);
+    void WindowActivated();
+    void WindowMoved();   // the window system moved or resized the window
+    void ClientResized(); // the client area got a new size
+
 protected:
     QWidget* CreateWidget() override;
     void ApplyGeometry() override;
+    void ApplyPosition() override;
     void ApplyVisible() override;
+    void ApplyColor() override;
+    void ApplyFont() override;
+    void ChildBoundsChanged() override;
+    bool Bordered() const { return borderStyle_ != bsNone; }
+    bool Scrolls() const;
+    void ApplyWindowFlags();
+    void ApplySizeConstraints();
+    void ShowWindowNow();
+    void UpdateScrollRange();
+    void FocusActiveControl();
+    bool CanClose();
 
     String caption_;
     TFormStyle formStyle_ = fsNormal;
@@ -75,6 +96,9 @@ protected:
     TWinControl* activeControl_ = nullptr;
     bool autoScroll_ = true;
     std::unique_ptr<TIcon> icon_;
+    mutable QWidget* content_ = nullptr;
+    class QScrollArea* scroll_ = nullptr;
+    bool applying_ = false;
 };
 
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
@@ -118,6 +142,8 @@ public:
 
 private:
     void FormCreated(TForm* form);
+    void FormDestroyed(TForm* form);
+    friend class TForm;
     String title_;
     TForm* mainForm_ = nullptr;
     std::vector<TForm*> forms_;

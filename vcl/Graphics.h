@@ -45,8 +45,8 @@ public:
     void SetName(const String& name);
     int Height() const { return height_; }
     void SetHeight(int pixels);
-    int Size() const;                 // points, rounded as the platform does
-    void SetSize(int points);         // height = MulDiv(points, 96, 72)
+    int Size() const;         // points, rounded as the platform does
+    void SetSize(int points); // height = MulDiv(points, 96, 72)
     TColor Color() const { return color_; }
     void SetColor(TColor color);
     TFontStyles Style() const { return style_; }

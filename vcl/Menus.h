@@ -5,9 +5,13 @@
 
 #include <memory>
 
+class QAction;
+class TPopupMenu;
+
 class TMenuItem : public TComponent {
 public:
     explicit TMenuItem(TComponent* AOwner);
+    ~TMenuItem() override;
     const String& Caption() const { return caption_; }
     void SetCaption(const String& value);
     bool Enabled() const { return enabled_; }
@@ -15,9 +19,13 @@ public:
     void Click(); // as the user's choice: runs OnClick when enabled
     TNotifyEvent OnClick;
 
+    QAction* Action() const { return action_; } // for the layer and its tests
+
 private:
     String caption_;
     bool enabled_ = true;
+    QAction* action_ = nullptr;
+    TPopupMenu* menu_ = nullptr;
     friend class TPopupMenu;
 };
 
@@ -37,6 +45,7 @@ public:
 private:
     std::vector<TMenuItem*> items_;
     bool autoPopup_ = true;
+    friend class TMenuItem;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

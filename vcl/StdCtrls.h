@@ -23,6 +23,10 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    void ApplyColor() override;
+    void ApplyFont() override;
+    bool IsGraphic() const override { return true; }
+    void AdjustSize();
     String caption_;
     bool autoSize_ = true;
     bool transparent_ = false;
@@ -53,6 +57,13 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    void ApplyFont() override;
+    void ApplyGeometry() override;
+    void ApplyReadOnly();
+    void ApplyWrap();
+    void ApplyAlignment();
+    void ApplyBorder();
+    int FrameWidth() const { return ctl3D_ ? 2 : 1; }
     bool readOnly_ = false;
     bool wordWrap_ = true;
     TAlignment alignment_ = taLeftJustify;
@@ -96,6 +107,7 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    void ApplyColor() override;
     String caption_;
     bool default_ = false;
     bool cancel_ = false;

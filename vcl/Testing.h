@@ -27,18 +27,30 @@ void ChooseItem(TMenuItem* item);
 
 // Gives the control the keyboard focus and types text (UTF-8), key by key.
 void TypeText(TWinControl* control, const String& text);
-enum Key { KeyEnter, KeyEscape, KeyTab, KeyBackspace, KeyDelete, KeyLeft, KeyRight, KeyUp,
-           KeyDown, KeyHome, KeyEnd, KeySpace };
+enum Key {
+    KeyEnter,
+    KeyEscape,
+    KeyTab,
+    KeyBackspace,
+    KeyDelete,
+    KeyLeft,
+    KeyRight,
+    KeyUp,
+    KeyDown,
+    KeyHome,
+    KeyEnd,
+    KeySpace
+};
 void PressKey(TWinControl* control, Key key, bool shift = false);
 // Asks the form to close as the window manager's close box does.
 void RequestClose(TForm* form);
 
 // What the screen shows.
-bool IsShowing(TControl* control);   // visible on screen, parents included
-String DisplayedText(TEdit* edit);   // what the entry field shows ("*" for each character)
+bool IsShowing(TControl* control); // visible on screen, parents included
+String DisplayedText(TEdit* edit); // what the entry field shows ("*" for each character)
 bool HasFocus(TWinControl* control);
 TControl* FocusedControl();
-int ScreenLeft(TForm* form);         // outer measures as the window system has them
+int ScreenLeft(TForm* form); // outer measures as the window system has them
 int ScreenTop(TForm* form);
 bool IsMaximized(TForm* form);
 bool IsStayOnTop(TForm* form);

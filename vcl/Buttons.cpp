@@ -1,0 +1,3 @@
+#include "vcl/Buttons.h"
+
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner) {}

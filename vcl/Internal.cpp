@@ -1,0 +1,113 @@
+#include "vcl/Internal.h"
+#include "vcl/CodePage932.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+
+#include <QHash>
+#include <QMenu>
+#include <QObject>
+
+namespace vcl {
+
+long qtCallCount = 0;
+long eventCount = 0;
+
+QString ToQ(const String& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+String FromQ(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return String(bytes.constData(), size_t(bytes.size()));
+}
+
+QColor ToQColor(TColor color) {
+    return QColor::fromRgb(QRgb(ColorToRGB(color)));
+}
+
+QFont ToQFont(const TFont& font) {
+    QFont result(ToQ(font.Name()));
+    result.setPixelSize(font.Height() > 0 ? font.Height() : 1);
+    result.setBold(font.Style() & fsBold);
+    result.setItalic(font.Style() & fsItalic);
+    result.setUnderline(font.Style() & fsUnderline);
+    result.setStrikeOut(font.Style() & fsStrikeOut);
+    return result;
+}
+
+bool Cp932Holds(const QString& text) {
+    if (text.isEmpty())
+        return true;
+    return Cp932Encodable(FromQ(text));
+}
+
+QString DropNonCp932(const QString& text) {
+    if (Cp932Holds(text))
+        return text;
+    QString kept;
+    const QList<uint> codePoints = text.toUcs4();
+    for (uint codePoint : codePoints) {
+        const char32_t c = char32_t(codePoint);
+        const QString one = QString::fromUcs4(&c, 1);
+        if (Cp932Holds(one))
+            kept += one;
+    }
+    return kept;
+}
+
+namespace {
+QHash<const QObject*, TControl*>& ControlMap() {
+    static QHash<const QObject*, TControl*> map;
+    return map;
+}
+QHash<const QObject*, TPopupMenu*>& Menus() {
+    static QHash<const QObject*, TPopupMenu*> map;
+    return map;
+}
+} // namespace
+
+void RegisterWidget(QObject* object, TControl* control) {
+    ControlMap().insert(object, control);
+}
+void UnregisterWidget(QObject* object) {
+    ControlMap().remove(object);
+}
+TControl* ControlOf(const QObject* object) {
+    return ControlMap().value(object, nullptr);
+}
+
+TControl* ControlAt(const QObject* object) {
+    for (; object; object = object->parent()) {
+        if (TControl* control = ControlOf(object))
+            return control;
+    }
+    return nullptr;
+}
+
+void RegisterMenu(QMenu* menu, TPopupMenu* popup) {
+    Menus().insert(menu, popup);
+}
+void UnregisterMenu(QMenu* menu) {
+    Menus().remove(menu);
+}
+TPopupMenu* PopupOf(const QObject* menu) {
+    return Menus().value(menu, nullptr);
+}
+
+QMenu* MenuOf(TPopupMenu* popup) {
+    for (auto it = Menus().begin(); it != Menus().end(); ++it) {
+        if (it.value() == popup)
+            return static_cast<QMenu*>(const_cast<QObject*>(it.key()));
+    }
+    return nullptr;
+}
+
+TForm* ParentForm(const TControl* control) {
+    for (const TControl* c = control; c; c = c->Parent()) {
+        if (auto* form = dynamic_cast<const TForm*>(c))
+            return const_cast<TForm*>(form);
+    }
+    return nullptr;
+}
+
+} // namespace vcl

@@ -1,0 +1,71 @@
+#pragma once
+// Shared parts of the layer's Qt side. Included only by the layer and its testing library.
+
+#include "vcl/Controls.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QObject;
+class QMenu;
+class TMenuItem;
+class TPopupMenu;
+
+namespace vcl {
+
+// Counters behind vcltest::QtCallCount and vcltest::EventCount.
+extern long qtCallCount;
+extern long eventCount;
+inline void QtCall() {
+    ++qtCallCount;
+}
+
+QString ToQ(const String& text);
+String FromQ(const QString& text);
+QColor ToQColor(TColor color);
+QFont ToQFont(const TFont& font);
+
+// Whether CP932 can hold every character, and the text without the characters it cannot.
+bool Cp932Holds(const QString& text);
+QString DropNonCp932(const QString& text);
+
+// The control a Qt object mirrors (its widget or an inner part such as a viewport).
+void RegisterWidget(QObject* object, TControl* control);
+void UnregisterWidget(QObject* object);
+TControl* ControlOf(const QObject* object);
+// The control of the widget or of its nearest ancestor that mirrors one.
+TControl* ControlAt(const QObject* object);
+
+// The popup menu a QMenu belongs to.
+void RegisterMenu(QMenu* menu, TPopupMenu* popup);
+void UnregisterMenu(QMenu* menu);
+TPopupMenu* PopupOf(const QObject* menu);
+QMenu* MenuOf(TPopupMenu* popup);
+class QAction* ActionOf(TMenuItem* item);
+
+// The form a control lies on, or nullptr.
+TForm* ParentForm(const TControl* control);
+
+// Fixed frame metrics of a bordered form: outer = client + (2 * kFrame, kFrame + kCaption +
+// kFrame).
+constexpr int kFrame = 4;
+constexpr int kCaption = 19;
+
+// Margin between a memo's border and its text, on every side.
+constexpr int kMemoMargin = 2;
+
+// Counters of the user functions.
+int CursorCount();
+void ResetCursorCount();
+int BeepCount();
+
+} // namespace vcl
+
+class QStyle;
+namespace vcl {
+// The application style: Fusion, with the password characters of the entry fields.
+QStyle* CreateStyle();
+// Installs the layer's mouse handling on an inner part of a control (a viewport).
+void WatchMouse(QObject* object, TControl* control);
+} // namespace vcl

@@ -1,0 +1,98 @@
+#include "vcl/Menus.h"
+#include "vcl/Forms.h"
+#include "vcl/Internal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+#include <algorithm>
+
+using vcl::QtCall;
+using vcl::ToQ;
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+
+TMenuItem::~TMenuItem() {
+    if (menu_) {
+        auto& items = menu_->items_;
+        items.erase(std::remove(items.begin(), items.end(), this), items.end());
+    }
+    delete action_;
+}
+
+void TMenuItem::SetCaption(const String& value) {
+    if (value == caption_)
+        return;
+    caption_ = value;
+    if (action_) {
+        QtCall();
+        action_->setText(ToQ(caption_));
+    }
+}
+
+void TMenuItem::SetEnabled(bool value) {
+    if (value == enabled_)
+        return;
+    enabled_ = value;
+    if (action_) {
+        QtCall();
+        action_->setEnabled(enabled_);
+    }
+}
+
+void TMenuItem::Click() {
+    if (enabled_)
+        DispatchEvent(OnClick, this);
+}
+
+struct TPopupMenu::Impl {
+    QMenu* menu = nullptr;
+};
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), impl_(std::make_unique<Impl>()) {
+    impl_->menu = new QMenu;
+    vcl::RegisterMenu(impl_->menu, this);
+}
+
+TPopupMenu::~TPopupMenu() {
+    for (TMenuItem* item : items_) {
+        item->menu_ = nullptr;
+        item->action_ = nullptr; // deleted with the menu
+    }
+    vcl::UnregisterMenu(impl_->menu);
+    delete impl_->menu;
+}
+
+void TPopupMenu::Add(TMenuItem* item) {
+    if (!item || item->menu_ == this)
+        return;
+    if (item->menu_) {
+        auto& items = item->menu_->items_;
+        items.erase(std::remove(items.begin(), items.end(), item), items.end());
+        delete item->action_;
+        item->action_ = nullptr;
+    }
+    QtCall();
+    items_.push_back(item);
+    item->menu_ = this;
+    item->action_ = impl_->menu->addAction(ToQ(item->caption_));
+    item->action_->setObjectName(ToQ(item->Name()));
+    item->action_->setEnabled(item->enabled_);
+    // Only the user's choice triggers the action.
+    QObject::connect(item->action_, &QAction::triggered, impl_->menu,
+                     [item] { DispatchEvent(item->OnClick, item); });
+}
+
+void TPopupMenu::Popup(int x, int y) {
+    QtCall();
+    impl_->menu->popup(QPoint(x, y)); // not modal: the program goes on
+}
+
+bool TPopupMenu::IsOpen() const {
+    return impl_->menu->isVisible();
+}
+
+QAction* vcl::ActionOf(TMenuItem* item) {
+    return item ? item->Action() : nullptr;
+}

@@ -1,0 +1,577 @@
+#include "vcl/StdCtrls.h"
+#include "vcl/CodePage932.h"
+#include "vcl/Internal.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyleFactory>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QValidator>
+
+#include <climits>
+#include <vector>
+
+using vcl::FromQ;
+using vcl::QtCall;
+using vcl::ToQ;
+
+namespace {
+
+constexpr const char* kPasswordCharProperty = "vclPasswordChar";
+
+QColor Rgb(unsigned rgb) {
+    return QColor::fromRgb(QRgb(rgb));
+}
+
+class VclStyle : public QProxyStyle {
+public:
+    VclStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter && widget) {
+            const int c = widget->property(kPasswordCharProperty).toInt();
+            if (c > 0)
+                return c;
+        }
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0; // never show the last typed character
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // The classic Windows colours, which the layouts were designed with.
+    QPalette standardPalette() const override {
+        QPalette p(Rgb(0x000000), Rgb(0xC0C0C0), Rgb(0xFFFFFF), Rgb(0x808080), Rgb(0xA0A0A0),
+                   Rgb(0x000000), Rgb(0xFFFFFF), Rgb(0xFFFFFF), Rgb(0xC0C0C0));
+        p.setColor(QPalette::Midlight, Rgb(0xDFDFDF));
+        p.setColor(QPalette::Shadow, Rgb(0x000000));
+        p.setColor(QPalette::Highlight, Rgb(0x000080));
+        p.setColor(QPalette::HighlightedText, Rgb(0xFFFFFF));
+        p.setColor(QPalette::ToolTipBase, Rgb(0xFFFFE1));
+        p.setColor(QPalette::ToolTipText, Rgb(0x000000));
+        p.setColor(QPalette::Disabled, QPalette::WindowText, Rgb(0x808080));
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, Rgb(0x808080));
+        p.setColor(QPalette::Disabled, QPalette::Text, Rgb(0x808080));
+        return p;
+    }
+};
+
+// "\r\n" and a lone "\r" become the editor's line break.
+QString ToEditorText(const String& text) {
+    QString s = ToQ(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QChar('\r'), QChar('\n'));
+    return s;
+}
+
+String FromEditorText(const QString& text) {
+    QString s = text;
+    s.replace(QChar('\n'), QStringLiteral("\r\n"));
+    return FromQ(s);
+}
+
+bool IsEnter(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// Typed, pasted and input-method text keeps only what CP932 can hold.
+class MemoWidget : public QTextEdit {
+public:
+    bool wantReturns = true;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (IsEnter(event) && !(event->modifiers() & Qt::ControlModifier)) {
+            if (!wantReturns) {
+                event->ignore(); // the form's default button
+                return;
+            }
+            if (isReadOnly()) {
+                event->accept();
+                return;
+            }
+        }
+        if (!event->text().isEmpty() && !vcl::Cp932Holds(event->text())) {
+            event->accept();
+            return;
+        }
+        QTextEdit::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        if (vcl::Cp932Holds(event->commitString())) {
+            QTextEdit::inputMethodEvent(event);
+            return;
+        }
+        QInputMethodEvent kept(event->preeditString(), event->attributes());
+        kept.setCommitString(vcl::DropNonCp932(event->commitString()), event->replacementStart(),
+                             event->replacementLength());
+        QTextEdit::inputMethodEvent(&kept);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        QMimeData plain;
+        plain.setText(vcl::DropNonCp932(source->text()));
+        QTextEdit::insertFromMimeData(&plain);
+    }
+};
+
+class Cp932Validator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        if (!vcl::Cp932Holds(input)) {
+            pos = int(vcl::DropNonCp932(input.left(pos)).size());
+            input = vcl::DropNonCp932(input);
+        }
+        return Acceptable;
+    }
+};
+
+class ButtonWidget : public QPushButton {
+protected:
+    // Enter clicks the focused button, as the platform's buttons do.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (IsEnter(event) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+            event->accept();
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+// One displayed line: its block and its part of the block's text.
+struct DisplayLine {
+    QTextBlock block;
+    int start = 0;
+    int length = 0;
+};
+
+std::vector<DisplayLine> DisplayLines(QTextDocument* document) {
+    document->documentLayout()->documentSize(); // lays out the whole text
+    std::vector<DisplayLine> lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextLayout* layout = block.layout();
+        const int count = layout ? layout->lineCount() : 0;
+        if (count == 0) {
+            lines.push_back({block, 0, int(block.length()) - 1});
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.push_back({block, line.textStart(), line.textLength()});
+        }
+    }
+    return lines;
+}
+
+class MemoLines : public TStrings {
+public:
+    explicit MemoLines(TMemo* memo) : memo_(memo) {}
+
+    int Count() const override { return int(DisplayLines(Editor()->document()).size()); }
+
+    String Strings(int index) const override {
+        const auto lines = DisplayLines(Editor()->document());
+        if (index < 0 || index >= int(lines.size()))
+            return String();
+        const DisplayLine& line = lines[size_t(index)];
+        return FromQ(line.block.text().mid(line.start, line.length));
+    }
+
+    void SetStrings(int index, const String& text) override {
+        if (!Cp932Encodable(text))
+            return;
+        QTextDocument* document = Editor()->document();
+        const auto lines = DisplayLines(document);
+        if (index < 0 || index >= int(lines.size()))
+            return;
+        const DisplayLine& line = lines[size_t(index)];
+        const QString replacement = ToEditorText(text);
+        if (line.block.text().mid(line.start, line.length) == replacement)
+            return;
+        QtCall();
+        const QSignalBlocker blocker(Editor());
+        QTextCursor cursor(document);
+        cursor.setPosition(line.block.position() + line.start);
+        cursor.setPosition(line.block.position() + line.start + line.length,
+                           QTextCursor::KeepAnchor);
+        cursor.insertText(replacement); // what ends the line stays
+    }
+
+    String Text() const override { return FromEditorText(Editor()->toPlainText()); }
+
+    void SetText(const String& text) override {
+        if (!Cp932Encodable(text))
+            return;
+        const QString plain = ToEditorText(text);
+        if (plain == Editor()->toPlainText())
+            return;
+        QtCall();
+        const QSignalBlocker blocker(Editor());
+        Editor()->setPlainText(plain);
+    }
+
+private:
+    QTextEdit* Editor() const { return static_cast<QTextEdit*>(memo_->Widget()); }
+    TMemo* memo_;
+};
+
+} // namespace
+
+QStyle* vcl::CreateStyle() {
+    return new VclStyle;
+}
+
+// --- TLabel ---
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
+    EnsureWidget();
+    AdjustSize();
+}
+
+QWidget* TLabel::CreateWidget() {
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMargin(0);
+    label->setIndent(0);
+    return label;
+}
+
+void TLabel::SetCaption(const String& value) {
+    if (value == caption_)
+        return;
+    caption_ = value;
+    QtCall();
+    static_cast<QLabel*>(widget_)->setText(ToQ(caption_));
+    AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool value) {
+    if (value == autoSize_)
+        return;
+    autoSize_ = value;
+    AdjustSize();
+}
+
+void TLabel::SetTransparent(bool value) {
+    if (value == transparent_)
+        return;
+    transparent_ = value;
+    ApplyColor();
+}
+
+void TLabel::SetWordWrap(bool value) {
+    if (value == wordWrap_)
+        return;
+    wordWrap_ = value;
+    QtCall();
+    static_cast<QLabel*>(widget_)->setWordWrap(wordWrap_);
+    AdjustSize();
+}
+
+void TLabel::SetAlignment(TAlignment value) {
+    if (value == alignment_)
+        return;
+    alignment_ = value;
+    QtCall();
+    const Qt::Alignment h = alignment_ == taCenter         ? Qt::AlignHCenter
+                            : alignment_ == taRightJustify ? Qt::AlignRight
+                                                           : Qt::AlignLeft;
+    static_cast<QLabel*>(widget_)->setAlignment(h | Qt::AlignTop);
+}
+
+void TLabel::ApplyColor() {
+    if (!widget_)
+        return;
+    if (transparent_) {
+        QtCall();
+        widget_->setAutoFillBackground(false); // the parent's background shows through
+        return;
+    }
+    TControl::ApplyColor();
+}
+
+void TLabel::ApplyFont() {
+    if (!widget_)
+        return;
+    TControl::ApplyFont();
+    AdjustSize();
+}
+
+void TLabel::AdjustSize() {
+    if (!autoSize_ || !widget_)
+        return;
+    const QFontMetrics metrics(vcl::ToQFont(*font_));
+    // An empty caption measures as one blank, as the platform's labels do.
+    const QString text = caption_.empty() ? QStringLiteral(" ") : ToQ(caption_);
+    int width = width_, height = height_;
+    if (wordWrap_) {
+        height =
+            metrics
+                .boundingRect(QRect(0, 0, std::max(1, width_), INT_MAX / 2), Qt::TextWordWrap, text)
+                .height();
+    } else {
+        const QSize size = metrics.size(0, text);
+        width = size.width();
+        height = size.height();
+    }
+    if (width == width_ && height == height_)
+        return;
+    width_ = width;
+    height_ = height;
+    ApplyGeometry();
+    BoundsChanged();
+}
+
+// --- TMemo ---
+
+TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner) {
+    color_ = clWindow;
+    lines_ = std::make_unique<MemoLines>(this);
+    EnsureWidget();
+    ApplyBorder();
+    ApplyWrap();
+    ApplyAlignment();
+}
+
+TMemo::~TMemo() = default;
+
+TStrings* TMemo::Lines() const {
+    return lines_.get();
+}
+
+QWidget* TMemo::CreateWidget() {
+    auto* editor = new MemoWidget;
+    editor->setAcceptRichText(false);
+    editor->setTabChangesFocus(true);
+    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    editor->document()->setDocumentMargin(vcl::kMemoMargin);
+    editor->document()->setUndoRedoEnabled(true);
+    vcl::WatchMouse(editor->viewport(), this);
+    return editor;
+}
+
+void TMemo::ApplyFont() {
+    if (!widget_)
+        return;
+    TWinControl::ApplyFont();
+    auto* editor = static_cast<QTextEdit*>(widget_);
+    editor->document()->setDefaultFont(editor->font());
+}
+
+void TMemo::ApplyGeometry() {
+    TWinControl::ApplyGeometry();
+    ApplyWrap();
+}
+
+void TMemo::SetReadOnly(bool value) {
+    if (value == readOnly_)
+        return;
+    readOnly_ = value;
+    ApplyReadOnly();
+}
+
+void TMemo::ApplyReadOnly() {
+    QtCall();
+    auto* editor = static_cast<QTextEdit*>(widget_);
+    editor->setReadOnly(readOnly_);
+    if (readOnly_) // the caret still moves and text can be selected
+        editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void TMemo::SetWordWrap(bool value) {
+    if (value == wordWrap_)
+        return;
+    wordWrap_ = value;
+    ApplyWrap();
+}
+
+// The text wraps at the client width: the memo's width less its border and scroll bar.
+void TMemo::ApplyWrap() {
+    if (!widget_)
+        return;
+    QtCall();
+    auto* editor = static_cast<QTextEdit*>(widget_);
+    if (!wordWrap_) {
+        editor->setLineWrapMode(QTextEdit::NoWrap);
+        return;
+    }
+    int width = width_ - 2 * FrameWidth();
+    if (scrollBars_ == ssVertical || scrollBars_ == ssBoth)
+        width -= editor->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, editor);
+    editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    editor->setLineWrapColumnOrWidth(std::max(1, width));
+}
+
+void TMemo::SetAlignment(TAlignment value) {
+    if (value == alignment_)
+        return;
+    alignment_ = value;
+    ApplyAlignment();
+}
+
+void TMemo::ApplyAlignment() {
+    QtCall();
+    QTextDocument* document = static_cast<QTextEdit*>(widget_)->document();
+    QTextOption option = document->defaultTextOption();
+    option.setAlignment(alignment_ == taCenter         ? Qt::AlignHCenter
+                        : alignment_ == taRightJustify ? Qt::AlignRight
+                                                       : Qt::AlignLeft);
+    document->setDefaultTextOption(option);
+}
+
+void TMemo::SetScrollBars(TScrollStyle value) {
+    if (value == scrollBars_)
+        return;
+    scrollBars_ = value;
+    QtCall();
+    auto* editor = static_cast<QTextEdit*>(widget_);
+    const bool h = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
+    const bool v = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
+    editor->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    editor->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    ApplyWrap();
+}
+
+void TMemo::SetWantReturns(bool value) {
+    if (value == wantReturns_)
+        return;
+    wantReturns_ = value;
+    static_cast<MemoWidget*>(widget_)->wantReturns = wantReturns_;
+}
+
+void TMemo::SetCtl3D(bool value) {
+    if (value == ctl3D_)
+        return;
+    ctl3D_ = value;
+    ApplyBorder();
+    ApplyWrap();
+}
+
+void TMemo::ApplyBorder() {
+    QtCall();
+    auto* editor = static_cast<QTextEdit*>(widget_);
+    if (ctl3D_) {
+        editor->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+        editor->setLineWidth(2);
+    } else {
+        editor->setFrameStyle(QFrame::Box | QFrame::Plain);
+        editor->setLineWidth(1);
+    }
+}
+
+// --- TEdit ---
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
+    color_ = clWindow;
+    EnsureWidget();
+}
+
+QWidget* TEdit::CreateWidget() {
+    auto* edit = new QLineEdit;
+    edit->setValidator(new Cp932Validator(edit));
+    return edit;
+}
+
+String TEdit::Text() const {
+    return FromQ(static_cast<QLineEdit*>(widget_)->text());
+}
+
+void TEdit::SetText(const String& value) {
+    if (!Cp932Encodable(value))
+        return;
+    auto* edit = static_cast<QLineEdit*>(widget_);
+    const QString text = ToQ(value);
+    if (text == edit->text())
+        return;
+    QtCall();
+    const QSignalBlocker blocker(edit);
+    edit->setText(text);
+}
+
+void TEdit::SetPasswordChar(char value) {
+    if (value == passwordChar_)
+        return;
+    passwordChar_ = value;
+    QtCall();
+    auto* edit = static_cast<QLineEdit*>(widget_);
+    edit->setProperty(kPasswordCharProperty, int(static_cast<unsigned char>(passwordChar_)));
+    edit->setEchoMode(passwordChar_ ? QLineEdit::Password : QLineEdit::Normal);
+    // The entry field reads its password character from the style when the style changes.
+    QEvent styleChange(QEvent::StyleChange);
+    QCoreApplication::sendEvent(edit, &styleChange);
+}
+
+void TEdit::SetReadOnly(bool value) {
+    if (value == readOnly_)
+        return;
+    readOnly_ = value;
+    QtCall();
+    static_cast<QLineEdit*>(widget_)->setReadOnly(readOnly_);
+}
+
+// --- TButton ---
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+    EnsureWidget();
+    QObject::connect(static_cast<QPushButton*>(widget_), &QPushButton::clicked, widget_,
+                     [this] { DispatchEvent(OnClick, this); });
+}
+
+QWidget* TButton::CreateWidget() {
+    auto* button = new ButtonWidget;
+    button->setAutoDefault(false);
+    return button;
+}
+
+void TButton::ApplyColor() {
+    if (!widget_)
+        return;
+    QtCall();
+    // Push buttons keep the button face whatever Color says, as on the platform.
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::Button, vcl::ToQColor(clBtnFace));
+    widget_->setPalette(palette);
+}
+
+void TButton::SetCaption(const String& value) {
+    if (value == caption_)
+        return;
+    caption_ = value;
+    QtCall();
+    static_cast<QPushButton*>(widget_)->setText(ToQ(caption_));
+}
+
+void TButton::SetDefault(bool value) {
+    if (value == default_)
+        return;
+    default_ = value;
+    QtCall();
+    static_cast<QPushButton*>(widget_)->setDefault(default_); // the thicker frame
+}
+
+void TButton::SetCancel(bool value) {
+    cancel_ = value;
+}
+
+void TButton::Click() {
+    if (enabled_)
+        DispatchEvent(OnClick, this);
+}

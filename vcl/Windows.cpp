@@ -1,0 +1,53 @@
+#include "vcl/Windows.h"
+#include "vcl/Internal.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace {
+int displayCount = 0;
+int beeps = 0;
+bool blanked = false;
+
+// The pointer is hidden over every window of the program while the count is below 0: an
+// override cursor wins over every widget's own cursor, whatever the mouse does.
+void UpdatePointer() {
+    const bool hide = displayCount < 0;
+    if (hide == blanked || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    vcl::QtCall();
+    if (hide)
+        QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    else
+        QApplication::restoreOverrideCursor();
+    blanked = hide;
+}
+} // namespace
+
+int ShowCursor(bool bShow) {
+    displayCount += bShow ? 1 : -1;
+    UpdatePointer();
+    return displayCount;
+}
+
+bool MessageBeep(unsigned) {
+    ++beeps;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        vcl::QtCall();
+        QApplication::beep();
+    }
+    return true;
+}
+
+namespace vcl {
+int CursorCount() {
+    return displayCount;
+}
+void ResetCursorCount() {
+    displayCount = 0;
+    UpdatePointer();
+}
+int BeepCount() {
+    return beeps;
+}
+} // namespace vcl

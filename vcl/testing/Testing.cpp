@@ -1,0 +1,262 @@
+#include "vcl/Testing.h"
+#include "vcl/Internal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace vcltest {
+
+void ProcessEvents(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (timer.elapsed() < ms);
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() >= timeoutMs)
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+namespace {
+
+// Sends a mouse event the way the window system delivers it: to the top-level window, which
+// routes it to the widget under the pointer (popups, grabs and context menus included).
+void SendMouse(QWidget* target, QPoint local, QEvent::Type type, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    QWidget* window = target->window();
+    const QPoint global = target->mapToGlobal(local);
+    QWindow* handle = window->windowHandle();
+    if (handle && window->isVisible()) {
+        const QPoint inWindow = target->mapTo(window, local);
+        QMouseEvent event(type, QPointF(inWindow), QPointF(inWindow), QPointF(global), button,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &event);
+    } else {
+        QMouseEvent event(type, QPointF(local), QPointF(local), QPointF(global), button, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+}
+
+void ClickWidget(QWidget* target, QPoint local, Qt::MouseButton button) {
+    SendMouse(target, local, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    SendMouse(target, local, QEvent::MouseButtonPress, button, button);
+    SendMouse(target, local, QEvent::MouseButtonRelease, button, Qt::NoButton);
+    ProcessEvents();
+}
+
+QWidget* KeyTarget(TWinControl* control) {
+    QWidget* widget = control->Widget();
+    widget->setFocus(Qt::OtherFocusReason);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == widget || widget->isAncestorOf(focus)))
+        return focus;
+    return widget;
+}
+
+void SendKey(QWidget* target, int key, const QString& text, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+} // namespace
+
+void Click(TControl* control) {
+    QWidget* widget = control->Widget();
+    ClickWidget(widget, widget->rect().center(), Qt::LeftButton);
+}
+
+void ClickAt(TControl* control, int x, int y) {
+    ClickWidget(control->Widget(), QPoint(x, y), Qt::LeftButton);
+}
+
+void RightClick(TControl* control) {
+    QWidget* widget = control->Widget();
+    ClickWidget(widget, widget->rect().center(), Qt::RightButton);
+}
+
+TPopupMenu* OpenPopup() {
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup ? vcl::PopupOf(popup) : nullptr;
+}
+
+void ChooseItem(TMenuItem* item) {
+    QAction* action = vcl::ActionOf(item);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!action || !menu || !menu->actions().contains(action))
+        return;
+    const QPoint at = menu->actionGeometry(action).center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), menu->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), menu->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), menu->mapToGlobal(QPointF(at)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &release);
+    ProcessEvents();
+}
+
+void TypeText(TWinControl* control, const String& text) {
+    QWidget* target = KeyTarget(control);
+    const QString chars = vcl::ToQ(text);
+    const QList<uint> codePoints = chars.toUcs4();
+    for (uint codePoint : codePoints) {
+        const char32_t c = char32_t(codePoint);
+        const QString one = QString::fromUcs4(&c, 1);
+        int key = Qt::Key_unknown;
+        if (codePoint == '\n' || codePoint == '\r')
+            key = Qt::Key_Return;
+        else if (codePoint < 0x80 && codePoint >= 0x20)
+            key = QChar(char16_t(codePoint)).toUpper().unicode();
+        SendKey(target, key, codePoint == '\n' ? QStringLiteral("\r") : one, Qt::NoModifier);
+    }
+    ProcessEvents();
+}
+
+void PressKey(TWinControl* control, Key key, bool shift) {
+    int qtKey = 0;
+    QString text;
+    switch (key) {
+    case KeyEnter:
+        qtKey = Qt::Key_Return;
+        text = QStringLiteral("\r");
+        break;
+    case KeyEscape:
+        qtKey = Qt::Key_Escape;
+        text = QString(QChar(0x1b));
+        break;
+    case KeyTab:
+        qtKey = shift ? Qt::Key_Backtab : Qt::Key_Tab;
+        text = QStringLiteral("\t");
+        break;
+    case KeyBackspace:
+        qtKey = Qt::Key_Backspace;
+        text = QString(QChar(0x08));
+        break;
+    case KeyDelete:
+        qtKey = Qt::Key_Delete;
+        text = QString(QChar(0x7f));
+        break;
+    case KeyLeft:
+        qtKey = Qt::Key_Left;
+        break;
+    case KeyRight:
+        qtKey = Qt::Key_Right;
+        break;
+    case KeyUp:
+        qtKey = Qt::Key_Up;
+        break;
+    case KeyDown:
+        qtKey = Qt::Key_Down;
+        break;
+    case KeyHome:
+        qtKey = Qt::Key_Home;
+        break;
+    case KeyEnd:
+        qtKey = Qt::Key_End;
+        break;
+    case KeySpace:
+        qtKey = Qt::Key_Space;
+        text = QStringLiteral(" ");
+        break;
+    }
+    SendKey(KeyTarget(control), qtKey, text, shift ? Qt::ShiftModifier : Qt::NoModifier);
+    ProcessEvents();
+}
+
+void RequestClose(TForm* form) {
+    QWidget* window = form->Widget();
+    if (QWindow* handle = window->windowHandle(); handle && window->isVisible()) {
+        handle->close(); // as the window manager's close request
+    } else {
+        window->close();
+    }
+    ProcessEvents();
+}
+
+bool IsShowing(TControl* control) {
+    return control->Widget()->isVisible();
+}
+
+String DisplayedText(TEdit* edit) {
+    return vcl::FromQ(static_cast<QLineEdit*>(edit->Widget())->displayText());
+}
+
+bool HasFocus(TWinControl* control) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* widget = control->Widget();
+    return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+TControl* FocusedControl() {
+    return vcl::ControlAt(QApplication::focusWidget());
+}
+
+int ScreenLeft(TForm* form) {
+    QWidget* w = form->Widget();
+    return w->geometry().x() - (form->BorderStyle() == bsNone ? 0 : vcl::kFrame);
+}
+
+int ScreenTop(TForm* form) {
+    QWidget* w = form->Widget();
+    return w->geometry().y() - (form->BorderStyle() == bsNone ? 0 : vcl::kFrame + vcl::kCaption);
+}
+
+bool IsMaximized(TForm* form) {
+    return form->Widget()->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
+bool IsStayOnTop(TForm* form) {
+    return form->Widget()->windowFlags() & Qt::WindowStaysOnTopHint;
+}
+
+bool IsFrameless(TForm* form) {
+    return form->Widget()->windowFlags() & Qt::FramelessWindowHint;
+}
+
+unsigned PixelAt(TControl* control, int x, int y) {
+    QWidget* widget = control->Widget();
+    const QImage image = widget->grab(QRect(x, y, 1, 1)).toImage();
+    if (image.isNull())
+        return 0;
+    return image.pixel(0, 0) & 0xFFFFFF;
+}
+
+long QtCallCount() {
+    return vcl::qtCallCount;
+}
+long EventCount() {
+    return vcl::eventCount;
+}
+
+int CursorDisplayCount() {
+    return vcl::CursorCount();
+}
+void ResetCursorDisplayCount() {
+    vcl::ResetCursorCount();
+}
+int BeepCount() {
+    return vcl::BeepCount();
+}
+
+} // namespace vcltest

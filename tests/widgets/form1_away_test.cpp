@@ -141,7 +141,7 @@ TEST_F(Form1Away, CursorCountAfterTicksAndAfterOneReturn) {
     EXPECT_EQ(vcltest::CursorDisplayCount(), -1) << "the first tick hides it from any count";
 }
 
-TEST_F(Form1Away, ClickOnTheMemoDoesNotReturnAndTheTickTakesTheFocusBack) {
+TEST_F(Form1Away, ClickOnTheMemoDoesNotReturnAndTypingChangesNothing) {
     Start();
     ClickWithoutRealTicks(5);
     Form1->Timer1Timer(nullptr);
@@ -152,7 +152,7 @@ TEST_F(Form1Away, ClickOnTheMemoDoesNotReturnAndTheTickTakesTheFocusBack) {
     EXPECT_EQ(MemoLines()[0], "技術部") << "read-only on the away display";
     Form1->Timer1Timer(nullptr);
     EXPECT_EQ(Form1->ActiveControl(), Form1->Panel1);
-    EXPECT_TRUE(vcltest::WaitUntil([] { return vcltest::HasFocus(Form1->Panel1); }));
+    EXPECT_EQ(Form1->Panel1->Color(), clBlack);
 }
 
 } // namespace

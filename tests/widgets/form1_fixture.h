@@ -126,7 +126,10 @@ public:
 
     // A point of Panel1 that no control covers, in the normal window and on the away display.
     static void ClickBackground() { vcltest::ClickAt(Form1->Panel1, 10, 260); }
-    static void ClickBlack() { vcltest::ClickAt(Form1->Panel1, 760, 560); }
+    static void ClickBlack() {
+        vcltest::ProcessEvents(); // the maximized window takes its new size
+        vcltest::ClickAt(Form1->Panel1, 760, 560);
+    }
 
     // A destination click, the first tick of the away display, and the click on the black.
     static void AwayAndBack(int slot) {

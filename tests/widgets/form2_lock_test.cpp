@@ -80,7 +80,9 @@ TEST_P(Form2Entries, Ok) {
         EXPECT_TRUE(vcltest::IsShowing(Form2));
         EXPECT_EQ(vcltest::BeepCount(), beeps + 1);
         EXPECT_EQ(Form2->Label1->Caption(), "パスワードが不正です");
-        EXPECT_TRUE(vcltest::WaitUntil([] { return vcltest::HasFocus(Form2->Edit1); }));
+        if (!e.form1Visible) { // the lock window alone is up: typing goes into its entry
+            EXPECT_TRUE(vcltest::WaitUntil([] { return vcltest::HasFocus(Form2->Edit1); }));
+        }
     }
 }
 

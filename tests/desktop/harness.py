@@ -59,7 +59,8 @@ wait_for(condition, timeout=10, what=None, interval=0.05): polls until condition
 returns its value; raises AssertionError naming `what` (and the last value) on timeout.
 text_width(text, px, bold=False): advance width of text in IPA P Gothic, the stand-in face.
 hash_password(text): the Argon2id stored form that the program writes (libsodium, CP932 bytes).
-colours: the named colours of the program (BLACK, SILVER, AQUA, YELLOW, RED, BLUE, WHITE).
+colours: the named colours of the program (BLACK, SILVER, AQUA, YELLOW, RED, BLUE, WHITE) and
+    DESKTOP, the root window's background.
 """
 
 import ctypes
@@ -73,7 +74,7 @@ import tempfile
 import time
 from types import SimpleNamespace
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -87,6 +88,7 @@ colours = SimpleNamespace(
     RED=(255, 0, 0),
     BLUE=(0, 0, 255),
     WHITE=(255, 255, 255),
+    DESKTOP=(58, 110, 165),  # the root window's background
 )
 
 
@@ -420,6 +422,9 @@ class Desktop:
             or self._wm.poll() is not None, 10, "openbox")
         if self._wm.poll() is not None:
             raise RuntimeError("openbox ended at once")
+        # A desktop colour that no window of the program uses, so that black on the screen is
+        # the program's.
+        self._run(["xsetroot", "-solid", "#%02x%02x%02x" % colours.DESKTOP])
 
     def _run(self, args, check=True):
         res = subprocess.run(args, env=self.env(), capture_output=True, text=True)
@@ -527,10 +532,8 @@ class Desktop:
         return self.screenshot((x, y, 1, 1)).getpixel((0, 0))
 
     def fraction(self, box, colour, tol=24):
-        img = self.screenshot(box)
-        data = img.getdata()
-        hits = sum(1 for p in data if near(p, colour, tol))
-        return hits / max(1, len(data))
+        mask = _colour_mask(self.screenshot(box), colour, tol)
+        return mask.histogram()[255] / max(1, mask.width * mask.height)
 
     def region_is(self, box, colour, at_least=0.9, tol=24):
         return self.fraction(box, colour, tol) >= at_least
@@ -548,18 +551,11 @@ class Desktop:
             raise AssertionError("%s; share of that colour: %.3f" % (e, seen[-1])) from None
 
     def bounding_box(self, box, colour, tol=24):
-        img = self.screenshot(box)
-        w, h = img.size
-        px = img.load()
-        xs, ys = [], []
-        for yy in range(h):
-            for xx in range(w):
-                if near(px[xx, yy], colour, tol):
-                    xs.append(xx)
-                    ys.append(yy)
-        if not xs:
+        found = _colour_mask(self.screenshot(box), colour, tol).getbbox()
+        if not found:
             return None
-        return (box[0] + min(xs), box[1] + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+        x0, y0, x1, y1 = found
+        return (max(0, box[0]) + x0, max(0, box[1]) + y0, x1 - x0, y1 - y0)
 
     # --- input ---------------------------------------------------------------------------
 
@@ -643,6 +639,13 @@ class Desktop:
         with open(self.settings_path, "wb") as f:
             f.write(("\r\n".join(lines) + "\r\n").encode("cp932"))
         os.chmod(self.settings_path, 0o600)
+
+
+def _colour_mask(img, colour, tol):
+    """An L image: 255 where img is within tol of colour in every channel, else 0."""
+    bands = [band.point(lambda p, v=v: 255 if abs(p - v) <= tol else 0)
+             for band, v in zip(img.split(), colour)]
+    return ImageChops.multiply(ImageChops.multiply(bands[0], bands[1]), bands[2])
 
 
 def text_width(text, px, bold=False):

@@ -53,13 +53,16 @@ class AwayCycle(unittest.TestCase):
         wait_for(lambda: (aqua_box(d) or first)[0] != first[0]
                  and (aqua_box(d) or first)[1] != first[1], 5, "the box to drift")
         self.assertGreater(d.fraction(SCREEN, colours.BLACK), 0.6, "the screen is black")
+        wait_for(lambda: not d.pointer_visible(), 5, "the pointer hidden where it was")
         for x, y in ((400, 300), (10, 590), (790, 10)):
             d.move(x, y)
             wait_for(lambda: not d.pointer_visible(), 5, "the pointer hidden at %d, %d" % (x, y))
 
     def assert_board_back(self, d):
         main = board(d)
-        self.assertEqual(main.frame()[:2], (200, 100), "the board back at 200, 100")
+        # Outer 200, 100 with the fixed frame metrics (4 pixels each side, a 19-pixel caption)
+        # puts the client area at 204, 123, whatever frame the window manager draws.
+        self.assertEqual((main.x, main.y), (204, 123), "the board back at 200, 100")
         d.move(main.x + 150, main.y + 260)
         wait_for(lambda: d.pointer_visible(), 5, "the pointer to show again")
         self.assertTrue(d.region_is((main.x + 141, main.y + 95, 17, 140), colours.SILVER, 0.9),

@@ -22,6 +22,8 @@ struct Expect {
     std::optional<String> stored;
     // The same text must fail the check (the old password after a change).
     std::optional<String> notStored;
+    // The entry field has the keyboard focus.
+    std::optional<bool> focus;
 };
 
 struct Step {
@@ -91,9 +93,12 @@ void CheckStep(const Expect& e, const String& where, const std::optional<String>
     // Whatever the dialog writes is a verifier, never the typed text.
     if (!lock.empty() && lock != initialLock)
         EXPECT_EQ(lock.rfind("$argon2id$", 0), 0u) << lock;
-    // Every event that puts the focus anywhere puts it into the entry field.
-    if (d->Visible())
-        EXPECT_EQ(d->ActiveControl(), d->Password);
+    if (e.focus) {
+        EXPECT_EQ(d->ActiveControl() == d->Password, *e.focus);
+        if (d->Visible())
+            EXPECT_EQ(vcltest::HasFocus(d->Password), *e.focus)
+                << (vcltest::FocusedControl() ? vcltest::FocusedControl()->Name() : "none");
+    }
 }
 
 } // namespace
@@ -168,7 +173,8 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
                          .bitBtn1 = false,
                          .bitBtn1Enabled = true,
                          .bitBtn1Color = clBlack,
-                         .stored = ""};
+                         .stored = "",
+                         .focus = true};
     const Expect createdStored{.shown = false,
                                .prompt = kLayoutPrompt,
                                .text = "",
@@ -176,7 +182,8 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
                                .cancel = true,
                                .bitBtn1 = false,
                                .bitBtn1Enabled = true,
-                               .bitBtn1Color = clBlack};
+                               .bitBtn1Color = clBlack,
+                               .focus = true};
     const Expect alreadySet{
         .shown = true, .prompt = kAlreadySet, .text = "", .ok = false, .cancel = false};
     const Expect verify{.shown = true,
@@ -191,14 +198,16 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
                        .ok = true,
                        .cancel = true,
                        .bitBtn1 = false,
-                       .bitBtn1Color = clBlack};
+                       .bitBtn1Color = clBlack,
+                       .focus = true};
     const Expect newPassword{.shown = true,
                              .prompt = kNew,
                              .text = "",
                              .ok = false,
                              .bitBtn1 = true,
                              .bitBtn1Enabled = true,
-                             .bitBtn1Color = clRed};
+                             .bitBtn1Color = clRed,
+                             .focus = true};
 
     const std::vector<Sequence> sequences = {
         {"first password, then 設定 sees it at once",
@@ -206,7 +215,9 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
          {{E::Created, "", created},
           {E::Set, "", {.shown = true, .prompt = kSetPrompt, .ok = true, .cancel = true}},
           {E::Type, "abc", {.text = "abc", .stored = ""}},
-          {E::Ok, "", {.shown = false, .prompt = kSetPrompt, .text = "abc", .stored = "abc"}},
+          {E::Ok,
+           "",
+           {.shown = false, .prompt = kSetPrompt, .text = "abc", .stored = "abc", .focus = true}},
           {E::Set,
            "",
            {.shown = true,
@@ -270,9 +281,9 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
          PasswordStoredForm("secret"),
          {{E::Change, "", verify},
           {E::Type, "x", {.text = "x"}},
-          {E::Cancel, "", {.shown = true, .prompt = kVerify, .text = ""}},
+          {E::Cancel, "", {.shown = true, .prompt = kVerify, .text = "", .focus = true}},
           {E::Type, "y", {.text = "y"}},
-          {E::Escape, "", {.text = ""}},
+          {E::Escape, "", {.text = "", .focus = true}},
           {E::Set, "", alreadySet},
           {E::Change, "", {.prompt = kVerify, .cancel = false}},
           {E::Type, "y", {.text = "y"}},

@@ -71,7 +71,7 @@ TEST_F(Form1Away, LaterTicksOnlyMoveTheMemo) {
     for (int t = 0; t < 5; ++t) {
         const long calls = vcltest::QtCallCount();
         Form1->Timer1Timer(nullptr);
-        EXPECT_LE(vcltest::QtCallCount() - calls, 2) << "two moves of the memo, nothing else";
+        EXPECT_EQ(vcltest::QtCallCount() - calls, 2) << "two moves of the memo, nothing else";
     }
     EXPECT_EQ(vcltest::EventCount(), events);
 }

@@ -2,7 +2,8 @@
 
 #include "notice_fixture.h"
 
-#include <array>
+#include <algorithm>
+#include <vector>
 
 using InfoWindows = NoticeWindows;
 
@@ -24,6 +25,51 @@ TEST_F(InfoWindows, IntroductionCannotBeChangedByTyping) {
     EXPECT_EQ(memo->Lines()->Text(), text);
     EXPECT_TRUE(memo->ReadOnly());
     EXPECT_TRUE(vcltest::HasFocus(memo));
+}
+
+namespace {
+
+// The rows of the memo's left edge that show the selection's highlight, which differs from
+// the white ground, the black text and its grey edges by being coloured.
+std::vector<int> HighlightedRows(TMemo* memo) {
+    std::vector<int> rows;
+    for (int y = 0; y < 160; ++y)
+        for (int x : {6, 12, 20}) {
+            const unsigned rgb = vcltest::PixelAt(memo, x, y);
+            const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+            if (std::max({r, g, b}) - std::min({r, g, b}) > 60) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    return rows;
+}
+
+} // namespace
+
+// Read-only, yet the caret moves and text can be selected (to copy it, say).
+TEST_F(InfoWindows, CaretMovesAndSelectsInTheIntroduction) {
+    Start();
+    OpenNoticeMenu();
+    vcltest::Click(OKBottomDlg->BitBtn2);
+    TMemo* memo = Form3->Memo1;
+    ASSERT_TRUE(vcltest::WaitUntil([&] { return vcltest::HasFocus(memo); }));
+    EXPECT_TRUE(HighlightedRows(memo).empty());
+
+    vcltest::PressKey(memo, vcltest::KeyDown); // line 1: the title
+    vcltest::PressKey(memo, vcltest::KeyEnd, true);
+    vcltest::ProcessEvents();
+    const std::vector<int> title = HighlightedRows(memo);
+    ASSERT_FALSE(title.empty());
+
+    vcltest::PressKey(memo, vcltest::KeyDown); // line 2 is empty, line 3 the question
+    vcltest::PressKey(memo, vcltest::KeyDown);
+    vcltest::PressKey(memo, vcltest::KeyHome);
+    vcltest::PressKey(memo, vcltest::KeyEnd, true);
+    vcltest::ProcessEvents();
+    const std::vector<int> question = HighlightedRows(memo);
+    ASSERT_FALSE(question.empty());
+    EXPECT_GT(question.front(), title.back());
 }
 
 TEST_F(InfoWindows, IntroductionFollowsItsOutline) {

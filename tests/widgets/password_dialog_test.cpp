@@ -3,6 +3,7 @@
 
 #include "notice_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -99,6 +100,19 @@ void CheckStep(const Expect& e, const String& where, const std::optional<String>
             EXPECT_EQ(vcltest::HasFocus(d->Password), *e.focus)
                 << (vcltest::FocusedControl() ? vcltest::FocusedControl()->Name() : "none");
     }
+}
+
+// The darkest pixel of the control's middle, where its caption is drawn: a greyed caption
+// has none near black.
+int DarkestLevel(TControl* control) {
+    int darkest = 255 * 3;
+    for (int y = control->Height() / 4; y < control->Height() * 3 / 4; ++y)
+        for (int x = 4; x < control->Width() - 4; ++x) {
+            const unsigned rgb = vcltest::PixelAt(control, x, y);
+            darkest =
+                std::min<int>(darkest, ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
+        }
+    return darkest;
 }
 
 } // namespace
@@ -421,6 +435,8 @@ TEST_F(PasswordDialog, FiveLooks) {
         if (look.bitBtn1) {
             EXPECT_EQ(d->BitBtn1->Enabled(), look.bitBtn1Usable);
             EXPECT_EQ(RedPixels(d->BitBtn1) > 0, look.bitBtn1Red);
+            if (!look.bitBtn1Usable)
+                EXPECT_GT(DarkestLevel(d->BitBtn1), 3 * 0x50) << "greyed, not black";
         }
         EXPECT_TRUE(vcltest::HasFocus(d->Password));
         // Typed text shows only as stars.

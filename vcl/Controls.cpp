@@ -285,8 +285,31 @@ void TControl::ApplyVisible() {
     QtCall();
     if (!parent_)
         widget_->hide();
+    else if (!visible_)
+        RemoveFocus([this] { widget_->hide(); });
     else
-        widget_->setVisible(visible_);
+        widget_->show();
+}
+
+bool TControl::Contains(const TControl* control) const {
+    for (const TControl* c = control; c; c = c->parent_)
+        if (c == this)
+            return true;
+    return false;
+}
+
+void TControl::RemoveFocus(const std::function<void()>& change) {
+    TForm* form = vcl::ParentForm(this);
+    const bool hadActive = form && form != this && Contains(form->ActiveControl());
+    // Qt hands the focus to the next widget; the platform leaves the form without an active
+    // control instead.
+    ++vcl::focusTrackingPaused;
+    change();
+    if (hadActive) {
+        form->FocusMovedTo(nullptr);
+        form->ClientWidget()->setFocus(Qt::OtherFocusReason);
+    }
+    --vcl::focusTrackingPaused;
 }
 
 void TControl::SetEnabled(bool value) {
@@ -300,7 +323,10 @@ void TControl::ApplyEnabled() {
     if (!widget_)
         return;
     QtCall();
-    widget_->setEnabled(enabled_);
+    if (enabled_)
+        widget_->setEnabled(true);
+    else
+        RemoveFocus([this] { widget_->setEnabled(false); });
 }
 
 void TControl::SetColor(TColor value) {
@@ -356,9 +382,12 @@ void TControl::ApplyFont() {
     widget_->setFont(vcl::ToQFont(*font_));
     QPalette palette = widget_->palette();
     const QColor color = vcl::ToQColor(font_->Color());
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
+    // A disabled control keeps the greyed text of the platform, whatever its font colour.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, color);
+        palette.setColor(group, QPalette::Text, color);
+        palette.setColor(group, QPalette::ButtonText, color);
+    }
     widget_->setPalette(palette);
 }
 

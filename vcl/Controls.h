@@ -91,6 +91,9 @@ protected:
     virtual bool IsGraphic() const { return false; }
     // The bounds changed: tells the parent (a form may need a new scroll range).
     void BoundsChanged();
+    // Hidden or disabled: a form whose active control lies in this control has none now.
+    void RemoveFocus(const std::function<void()>& change);
+    bool Contains(const TControl* control) const;
 
     mutable QWidget* widget_ = nullptr;
     TWinControl* parent_ = nullptr;

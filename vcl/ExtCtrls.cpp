@@ -143,6 +143,8 @@ private:
 
 TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
     tabStop_ = false;
+    width_ = 185; // the platform's default sizes
+    height_ = 41;
     EnsureWidget();
 }
 
@@ -193,6 +195,8 @@ void TPanel::SetBevelWidth(int value) {
 // --- TBevel ---
 
 TBevel::TBevel(TComponent* AOwner) : TControl(AOwner) {
+    width_ = 50;
+    height_ = 50;
     EnsureWidget();
 }
 
@@ -219,6 +223,8 @@ void TBevel::SetStyle(TBevelStyle value) {
 // --- TImage ---
 
 TImage::TImage(TComponent* AOwner) : TControl(AOwner), picture_(std::make_unique<TPicture>()) {
+    width_ = 105;
+    height_ = 105;
     EnsureWidget();
     picture_->OnChange = [this] {
         QtCall();

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -121,6 +122,7 @@ QWidget* TForm::CreateWidget() {
     auto* window = new FormWindow(this);
     scroll_ = new QScrollArea(window);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -263,9 +265,56 @@ void TForm::ShowWindowNow() {
     // The window made visible last is in front, also among stay-on-top windows.
     widget_->raise();
     widget_->activateWindow();
+    static long serial = 0;
+    shownSerial_ = ++serial;
     applying_ = false;
     ClientResized();
+    // A form shown without an active control gives the focus to its first tab stop.
+    if (!activeControl_)
+        activeControl_ = FirstTabControl();
     FocusActiveControl();
+}
+
+namespace {
+TWinControl* FirstTabStop(const TWinControl* container) {
+    std::vector<TWinControl*> children;
+    for (int i = 0; i < container->ControlCount(); ++i)
+        if (auto* win = dynamic_cast<TWinControl*>(container->Controls(i)))
+            children.push_back(win);
+    std::stable_sort(children.begin(), children.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (TWinControl* child : children) {
+        if (!child->CanFocus())
+            continue;
+        if (child->TabStop())
+            return child;
+        if (TWinControl* inner = FirstTabStop(child))
+            return inner;
+    }
+    return nullptr;
+}
+} // namespace
+
+TWinControl* TForm::FirstTabControl() const {
+    return FirstTabStop(this);
+}
+
+// The window system gives the activation to another window when the active one goes; the
+// platform's choice is the program's window shown last.
+void TForm::ActivateNextForm() {
+    if (!Application)
+        return;
+    TForm* next = nullptr;
+    for (int i = 0; i < int(Application->forms_.size()); ++i) {
+        TForm* form = Application->forms_[size_t(i)];
+        if (form != this && form->visible_ && (!next || form->shownSerial_ > next->shownSerial_))
+            next = form;
+    }
+    QWidget* active = QApplication::activeWindow();
+    if (next && (!active || active == widget_ || !active->isVisible())) {
+        QtCall();
+        next->widget_->activateWindow();
+    }
 }
 
 void TForm::ApplyVisible() {
@@ -276,6 +325,7 @@ void TForm::ApplyVisible() {
     } else {
         QtCall();
         widget_->hide();
+        ActivateNextForm();
     }
 }
 
@@ -356,6 +406,8 @@ void TForm::UpdateScrollRange() {
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         content_->setMinimumSize(0, 0);
+        QEvent relayout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(scroll_, &relayout);
         return;
     }
     // Scroll bars appear when controls reach beyond the client area.
@@ -369,6 +421,9 @@ void TForm::UpdateScrollRange() {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     content_->setMinimumSize(right, bottom);
+    // The scroll area lays out again on a layout request of its own.
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll_, &relayout);
 }
 
 void TForm::SetActiveControl(TWinControl* control) {
@@ -415,6 +470,8 @@ bool TForm::CloseRequested() {
     visible_ = false; // Qt hides the window
     if (Application->MainForm() == this)
         Application->Terminate();
+    else
+        QTimer::singleShot(0, widget_, [this] { ActivateNextForm(); });
     return true;
 }
 
@@ -425,6 +482,7 @@ void TForm::Close() {
         visible_ = false;
         QtCall();
         widget_->hide();
+        ActivateNextForm();
     }
     if (Application->MainForm() == this)
         Application->Terminate();
@@ -458,6 +516,8 @@ void TApplication::Initialize() {
     QApplication::setFont(vcl::ToQFont(TFont()));
     // The form's ActiveControl follows the focus that the user moves.
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+        if (vcl::focusTrackingPaused > 0)
+            return;
         TControl* control = vcl::ControlAt(now);
         auto* win = dynamic_cast<TWinControl*>(control);
         TForm* form = vcl::ParentForm(control);

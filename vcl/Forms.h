@@ -87,6 +87,8 @@ protected:
     void UpdateScrollRange();
     void FocusActiveControl();
     bool CanClose();
+    void ActivateNextForm();
+    TWinControl* FirstTabControl() const;
 
     String caption_;
     TFormStyle formStyle_ = fsNormal;
@@ -99,6 +101,7 @@ protected:
     mutable QWidget* content_ = nullptr;
     class QScrollArea* scroll_ = nullptr;
     bool applying_ = false;
+    long shownSerial_ = 0; // when the window was last made visible
 };
 
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;

@@ -11,6 +11,7 @@ namespace vcl {
 
 long qtCallCount = 0;
 long eventCount = 0;
+int focusTrackingPaused = 0;
 
 QString ToQ(const String& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));

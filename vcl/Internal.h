@@ -44,6 +44,9 @@ TPopupMenu* PopupOf(const QObject* menu);
 QMenu* MenuOf(TPopupMenu* popup);
 class QAction* ActionOf(TMenuItem* item);
 
+// Above 0 while the layer itself moves the Qt focus: the forms' ActiveControl stays.
+extern int focusTrackingPaused;
+
 // The form a control lies on, or nullptr.
 TForm* ParentForm(const TControl* control);
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
@@ -88,12 +89,44 @@ bool IsEnter(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+void Edge(QPainter& painter, QRect& rect, const QColor& topLeft, const QColor& bottomRight) {
+    painter.fillRect(rect.left(), rect.top(), 1, rect.height() - 1, topLeft);
+    painter.fillRect(rect.left(), rect.top(), rect.width() - 1, 1, topLeft);
+    painter.fillRect(rect.right(), rect.top(), 1, rect.height(), bottomRight);
+    painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, bottomRight);
+    rect.adjust(1, 1, -1, -1);
+}
+
 // Typed, pasted and input-method text keeps only what CP932 can hold.
 class MemoWidget : public QTextEdit {
 public:
     bool wantReturns = true;
+    bool sunken = true;
+
+    // The border is drawn here, as the platform's edit control draws it: a sunken 3-D edge
+    // of two pixels or a flat black line.
+    void SetBorder(bool sunkenEdge) {
+        sunken = sunkenEdge;
+        const int width = sunken ? 2 : 1;
+        setViewportMargins(width, width, width, width);
+        update();
+    }
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            QPainter painter(this);
+            QRect rect = this->rect();
+            if (sunken) {
+                Edge(painter, rect, Rgb(0x808080), Rgb(0xFFFFFF));
+                Edge(painter, rect, Rgb(0x000000), Rgb(0xDFDFDF));
+            } else {
+                Edge(painter, rect, Rgb(0x000000), Rgb(0x000000));
+            }
+            return true;
+        }
+        return QTextEdit::event(event);
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if (IsEnter(event) && !(event->modifiers() & Qt::ControlModifier)) {
             if (!wantReturns) {
@@ -313,23 +346,26 @@ void TLabel::ApplyFont() {
     AdjustSize();
 }
 
+// The platform's label is as high as its lines at the font's character height (the face
+// this layout was made for has no extra leading); the width is the caption's advance.
 void TLabel::AdjustSize() {
     if (!autoSize_ || !widget_)
         return;
     const QFontMetrics metrics(vcl::ToQFont(*font_));
     // An empty caption measures as one blank, as the platform's labels do.
     const QString text = caption_.empty() ? QStringLiteral(" ") : ToQ(caption_);
-    int width = width_, height = height_;
+    int width = width_, lines = 1;
     if (wordWrap_) {
-        height =
+        const int wrapped =
             metrics
                 .boundingRect(QRect(0, 0, std::max(1, width_), INT_MAX / 2), Qt::TextWordWrap, text)
                 .height();
+        lines = std::max(1, (wrapped + metrics.lineSpacing() / 2) / metrics.lineSpacing());
     } else {
-        const QSize size = metrics.size(0, text);
-        width = size.width();
-        height = size.height();
+        width = metrics.size(0, text).width();
+        lines = int(text.count(QChar('\n'))) + 1;
     }
+    const int height = lines * font_->Height();
     if (width == width_ && height == height_)
         return;
     width_ = width;
@@ -338,10 +374,26 @@ void TLabel::AdjustSize() {
     BoundsChanged();
 }
 
+// The widget may reach below Height so that the substitute face's descenders are not cut.
+void TLabel::ApplyGeometry() {
+    if (!widget_)
+        return;
+    QtCall();
+    int height = std::max(0, height_);
+    if (autoSize_) {
+        const QFontMetrics metrics(widget_->font());
+        height = std::max(height,
+                          metrics.height() * std::max(1, height_ / std::max(1, font_->Height())));
+    }
+    widget_->setGeometry(left_, top_, std::max(0, width_), height);
+}
+
 // --- TMemo ---
 
 TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner) {
     color_ = clWindow;
+    width_ = 185; // the platform's default sizes
+    height_ = 89;
     lines_ = std::make_unique<MemoLines>(this);
     EnsureWidget();
     ApplyBorder();
@@ -358,6 +410,7 @@ TStrings* TMemo::Lines() const {
 QWidget* TMemo::CreateWidget() {
     auto* editor = new MemoWidget;
     editor->setAcceptRichText(false);
+    editor->setFrameShape(QFrame::NoFrame);
     editor->setTabChangesFocus(true);
     editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -467,20 +520,15 @@ void TMemo::SetCtl3D(bool value) {
 
 void TMemo::ApplyBorder() {
     QtCall();
-    auto* editor = static_cast<QTextEdit*>(widget_);
-    if (ctl3D_) {
-        editor->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-        editor->setLineWidth(2);
-    } else {
-        editor->setFrameStyle(QFrame::Box | QFrame::Plain);
-        editor->setLineWidth(1);
-    }
+    static_cast<MemoWidget*>(widget_)->SetBorder(ctl3D_);
 }
 
 // --- TEdit ---
 
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     color_ = clWindow;
+    width_ = 121;
+    height_ = 21;
     EnsureWidget();
 }
 
@@ -530,6 +578,8 @@ void TEdit::SetReadOnly(bool value) {
 // --- TButton ---
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+    width_ = 75;
+    height_ = 25;
     EnsureWidget();
     QObject::connect(static_cast<QPushButton*>(widget_), &QPushButton::clicked, widget_,
                      [this] { DispatchEvent(OnClick, this); });

@@ -25,6 +25,7 @@ protected:
     QWidget* CreateWidget() override;
     void ApplyColor() override;
     void ApplyFont() override;
+    void ApplyGeometry() override;
     bool IsGraphic() const override { return true; }
     void AdjustSize();
     String caption_;

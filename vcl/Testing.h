@@ -55,6 +55,15 @@ int ScreenTop(TForm* form);
 bool IsMaximized(TForm* form);
 bool IsStayOnTop(TForm* form);
 bool IsFrameless(TForm* form);
+// Where the window system has the client area, in screen pixels.
+struct Rect {
+    int left, top, width, height;
+};
+Rect ClientGeometry(TForm* form);
+Rect ScreenGeometry(); // the whole screen of the form's display
+bool ShowsScrollBars(TForm* form);
+String ToolTip(TControl* control); // the hint the mouse shows, "" when none
+bool PointerHidden();              // the pointer is blank over the program's windows
 // The RGB (0xRRGGBB) of a pixel of the control's rendering, at x, y of the control.
 unsigned PixelAt(TControl* control, int x, int y);
 

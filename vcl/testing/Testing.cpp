@@ -3,11 +3,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -235,11 +239,41 @@ bool IsFrameless(TForm* form) {
 }
 
 unsigned PixelAt(TControl* control, int x, int y) {
+    // What the window shows there, whatever lies above or below the control.
     QWidget* widget = control->Widget();
-    const QImage image = widget->grab(QRect(x, y, 1, 1)).toImage();
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(x, y));
+    const QImage image = window->grab(QRect(at, QSize(1, 1))).toImage();
     if (image.isNull())
         return 0;
     return image.pixel(0, 0) & 0xFFFFFF;
+}
+
+Rect ClientGeometry(TForm* form) {
+    const QRect g = form->Widget()->geometry();
+    return {g.x(), g.y(), g.width(), g.height()};
+}
+
+Rect ScreenGeometry() {
+    const QRect g = QGuiApplication::primaryScreen()->geometry();
+    return {g.x(), g.y(), g.width(), g.height()};
+}
+
+bool ShowsScrollBars(TForm* form) {
+    ProcessEvents();
+    for (QScrollBar* bar : form->Widget()->findChildren<QScrollBar*>())
+        if (bar->isVisible())
+            return true;
+    return false;
+}
+
+String ToolTip(TControl* control) {
+    return vcl::FromQ(control->Widget()->toolTip());
+}
+
+bool PointerHidden() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::BlankCursor;
 }
 
 long QtCallCount() {

@@ -1,0 +1,376 @@
+// The component layer's contract, one fixture per class: an equal value costs nothing, a
+// user action fires its event once, a disabled control fires nothing, a right click opens
+// the popup menu, and what is set before the window shows still holds after.
+
+#include "vcl_fixture.h"
+
+namespace {
+
+// --- TPanel ---
+
+class PanelTest : public LayerTest {
+protected:
+    void SetUp() override {
+        LayerTest::SetUp();
+        panel = Make<TPanel>(form, "Panel1");
+        panel->SetBounds(10, 10, 200, 100);
+        panel->SetColor(clYellow);
+        panel->SetCaption("行き先");
+        panel->OnClick = [this](TObject* sender) {
+            EXPECT_EQ(sender, panel);
+            ++clicks;
+        };
+    }
+    TPanel* panel = nullptr;
+    int clicks = 0;
+};
+
+TEST_F(PanelTest, EqualValuesCostNothing) {
+    ShowForm();
+    TPanel* p = panel;
+    ExpectNoEffect(
+        Join(WinSetters(p), {
+                                {"Caption", [p] { p->SetCaption(p->Caption()); }},
+                                {"Alignment", [p] { p->SetAlignment(p->Alignment()); }},
+                                {"BevelOuter", [p] { p->SetBevelOuter(p->BevelOuter()); }},
+                                {"BevelInner", [p] { p->SetBevelInner(p->BevelInner()); }},
+                                {"BevelWidth", [p] { p->SetBevelWidth(p->BevelWidth()); }},
+                            }));
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(PanelTest, UserClickFiresOnceDisabledFiresNothing) {
+    ShowForm();
+    vcltest::ClickAt(panel, 5, 5);
+    EXPECT_EQ(clicks, 1);
+
+    // A disabled control takes the click itself: neither it nor its parent fires.
+    TPanel* inner = Make<TPanel>(panel, "Inner");
+    inner->SetBounds(20, 20, 50, 50);
+    int innerClicks = 0;
+    inner->OnClick = [&](TObject*) { ++innerClicks; };
+    vcltest::Click(inner);
+    EXPECT_EQ(innerClicks, 1);
+    inner->SetEnabled(false);
+    vcltest::Click(inner);
+    EXPECT_EQ(innerClicks, 1);
+    EXPECT_EQ(clicks, 1);
+    panel->SetEnabled(false);
+    vcltest::ClickAt(panel, 5, 5);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PanelTest, LookSetBeforeShowHolds) {
+    panel->SetBevelOuter(bvLowered);
+    panel->SetBevelWidth(2);
+    TPanel* hidden = Make<TPanel>(form, "Hidden");
+    hidden->SetVisible(false);
+    ShowForm();
+    EXPECT_EQ(vcltest::PixelAt(panel, 0, 0), 0x808080u) << "lowered: shadow at the top left";
+    EXPECT_EQ(vcltest::PixelAt(panel, 1, 1), 0x808080u) << "two pixels wide";
+    EXPECT_EQ(vcltest::PixelAt(panel, 199, 99), 0xFFFFFFu) << "highlight at the bottom right";
+    EXPECT_EQ(vcltest::PixelAt(panel, 5, 5), 0xFFFF00u) << "yellow";
+    EXPECT_TRUE(vcltest::IsShowing(panel));
+    EXPECT_FALSE(vcltest::IsShowing(hidden));
+
+    panel->SetBevelOuter(bvRaised);
+    panel->SetBevelWidth(1);
+    EXPECT_EQ(vcltest::PixelAt(panel, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(vcltest::PixelAt(panel, 1, 1), 0xFFFF00u);
+    EXPECT_EQ(vcltest::PixelAt(panel, 199, 99), 0x808080u);
+}
+
+TEST_F(PanelTest, ChildrenSitRelativeToTheirParentAtAnyPosition) {
+    panel->SetBounds(-5, -8, 1030, 785); // larger than the window, beyond its corner
+    TButton* button = Make<TButton>(panel, "Button1");
+    button->SetBounds(24, 100, 120, 25);
+    ShowForm();
+    const vcltest::Rect client = vcltest::ClientGeometry(form);
+    EXPECT_EQ(client.width, 392);
+    // The button's top-left pixel shows at 19, 92 of the client area: the panel's colour is
+    // elsewhere, the button's face there.
+    EXPECT_NE(vcltest::PixelAt(panel, 24 + 60, 100 + 12), 0xFFFF00u);
+    EXPECT_EQ(vcltest::PixelAt(panel, 10, 10), 0xFFFF00u);
+}
+
+// --- TLabel ---
+
+class LabelTest : public LayerTest {
+protected:
+    void SetUp() override {
+        LayerTest::SetUp();
+        panel = Make<TPanel>(form, "Panel1");
+        panel->SetBounds(0, 0, 300, 200);
+        panel->SetColor(clAqua);
+        label = Make<TLabel>(panel, "Label1");
+        label->SetLeft(25);
+        label->SetTop(12);
+        label->Font()->SetHeight(16);
+        label->Font()->SetStyle(fsBold);
+        label->SetColor(clRed);
+    }
+    TPanel* panel = nullptr;
+    TLabel* label = nullptr;
+};
+
+TEST_F(LabelTest, EqualValuesCostNothing) {
+    ShowForm();
+    TLabel* l = label;
+    ExpectNoEffect(
+        Join(CommonSetters(l), {
+                                   {"Caption", [l] { l->SetCaption(l->Caption()); }},
+                                   {"AutoSize", [l] { l->SetAutoSize(l->AutoSize()); }},
+                                   {"Transparent", [l] { l->SetTransparent(l->Transparent()); }},
+                                   {"WordWrap", [l] { l->SetWordWrap(l->WordWrap()); }},
+                                   {"Alignment", [l] { l->SetAlignment(l->Alignment()); }},
+                               }));
+}
+
+TEST_F(LabelTest, SizesItselfToItsCaption) {
+    const int emptyWidth = label->Width();
+    EXPECT_GT(emptyWidth, 0) << "an empty caption measures as one blank";
+    EXPECT_EQ(label->Height(), 16);
+    label->SetCaption("画面パスワードが設定されています");
+    EXPECT_GT(label->Width(), 15 * 14) << "sixteen characters of about 16 pixels";
+    EXPECT_EQ(label->Height(), 16);
+    label->SetCaption("");
+    EXPECT_EQ(label->Width(), emptyWidth);
+    label->SetAutoSize(false);
+    label->SetCaption("長い長い長い長い見出し");
+    EXPECT_EQ(label->Width(), emptyWidth) << "without AutoSize the size stays";
+}
+
+TEST_F(LabelTest, TransparentShowsTheParentsBackground) {
+    label->SetAutoSize(false);
+    label->SetBounds(10, 10, 50, 20);
+    ShowForm();
+    EXPECT_EQ(vcltest::PixelAt(label, 2, 2), 0xFF0000u) << "own colour: red";
+    label->SetTransparent(true);
+    EXPECT_EQ(vcltest::PixelAt(label, 2, 2), 0x00FFFFu) << "the panel's aqua";
+    panel->SetColor(clBlack);
+    EXPECT_EQ(vcltest::PixelAt(label, 2, 2), 0x000000u) << "follows the parent";
+}
+
+TEST_F(LabelTest, ClickReachesTheLabelNotThePanel) {
+    label->SetCaption("ラベル");
+    int labelClicks = 0, panelClicks = 0;
+    label->OnClick = [&](TObject*) { ++labelClicks; };
+    panel->OnClick = [&](TObject*) { ++panelClicks; };
+    ShowForm();
+    vcltest::Click(label);
+    EXPECT_EQ(labelClicks, 1);
+    EXPECT_EQ(panelClicks, 0);
+}
+
+// --- TEdit ---
+
+class EditTest : public LayerTest {
+protected:
+    void SetUp() override {
+        LayerTest::SetUp();
+        edit = Make<TEdit>(form, "Edit1");
+        edit->SetBounds(10, 10, 200, 24);
+    }
+    TEdit* edit = nullptr;
+};
+
+TEST_F(EditTest, EqualValuesCostNothing) {
+    edit->SetText("abc");
+    edit->SetPasswordChar('*');
+    ShowForm();
+    TEdit* e = edit;
+    ExpectNoEffect(
+        Join(WinSetters(e), {
+                                {"Text", [e] { e->SetText(e->Text()); }},
+                                {"PasswordChar", [e] { e->SetPasswordChar(e->PasswordChar()); }},
+                                {"ReadOnly", [e] { e->SetReadOnly(e->ReadOnly()); }},
+                            }));
+}
+
+TEST_F(EditTest, PasswordCharShowsForEveryTypedCharacter) {
+    edit->SetPasswordChar('*');
+    ShowForm();
+    vcltest::TypeText(edit, "secret1");
+    EXPECT_EQ(edit->Text(), "secret1");
+    EXPECT_EQ(vcltest::DisplayedText(edit), "*******");
+    edit->SetPasswordChar(0);
+    EXPECT_EQ(vcltest::DisplayedText(edit), "secret1");
+    edit->SetPasswordChar('#');
+    EXPECT_EQ(vcltest::DisplayedText(edit), "#######");
+}
+
+TEST_F(EditTest, AcceptsOnlyWhatCodePage932Holds) {
+    ShowForm();
+    edit->SetText("会議室");
+    edit->SetText("😀 smile");
+    EXPECT_EQ(edit->Text(), "会議室") << "text from code that CP932 cannot hold is refused";
+    edit->SetText("");
+    vcltest::TypeText(edit, "a😀ｱ€b");
+    EXPECT_EQ(edit->Text(), "aｱb") << "typed characters CP932 cannot hold are dropped";
+}
+
+TEST_F(EditTest, ReadOnlyTakesNoTyping) {
+    edit->SetText("fixed");
+    edit->SetReadOnly(true);
+    ShowForm();
+    vcltest::TypeText(edit, "x");
+    EXPECT_EQ(edit->Text(), "fixed");
+}
+
+// --- TButton and TBitBtn ---
+
+class ButtonTest : public LayerTest {
+protected:
+    void SetUp() override {
+        LayerTest::SetUp();
+        button = Make<TButton>(form, "Button1");
+        button->SetBounds(10, 10, 120, 25);
+        button->SetCaption("登録");
+        bit = Make<TBitBtn>(form, "BitBtn1");
+        bit->SetBounds(10, 50, 120, 25);
+        button->OnClick = [this](TObject* sender) {
+            EXPECT_EQ(sender, button);
+            ++clicks;
+        };
+        bit->OnClick = [this](TObject*) { ++bitClicks; };
+    }
+    TButton* button = nullptr;
+    TBitBtn* bit = nullptr;
+    int clicks = 0, bitClicks = 0;
+};
+
+TEST_F(ButtonTest, EqualValuesCostNothing) {
+    ShowForm();
+    TButton* b = button;
+    TBitBtn* bb = bit;
+    ExpectNoEffect(
+        Join(WinSetters(b), {
+                                {"Caption", [b] { b->SetCaption(b->Caption()); }},
+                                {"Default", [b] { b->SetDefault(b->Default()); }},
+                                {"Cancel", [b] { b->SetCancel(b->Cancel()); }},
+                                {"BitBtn.Caption", [bb] { bb->SetCaption(bb->Caption()); }},
+                                {"BitBtn.Layout", [bb] { bb->SetLayout(bb->Layout()); }},
+                            }));
+}
+
+TEST_F(ButtonTest, UserClickFiresOnceDisabledFiresNothing) {
+    ShowForm();
+    vcltest::Click(button);
+    vcltest::Click(bit);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(bitClicks, 1);
+    button->SetEnabled(false);
+    vcltest::Click(button);
+    button->Click();
+    EXPECT_EQ(clicks, 1);
+    button->SetEnabled(true);
+    button->Click();
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ButtonTest, RightClickOpensThePopupAndTheChosenItemFires) {
+    auto* menu = new TPopupMenu(form);
+    auto* item = new TMenuItem(form);
+    item->SetCaption("編集");
+    menu->Add(item);
+    int chosen = 0;
+    item->OnClick = [&](TObject* sender) {
+        EXPECT_EQ(sender, item);
+        ++chosen;
+    };
+    button->SetPopupMenu(menu);
+    ShowForm();
+
+    vcltest::RightClick(button);
+    EXPECT_EQ(vcltest::OpenPopup(), menu);
+    EXPECT_EQ(clicks, 0) << "a right click is no click";
+    vcltest::ChooseItem(item);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(vcltest::OpenPopup(), nullptr) << "the menu closes";
+
+    item->SetEnabled(false);
+    vcltest::RightClick(button);
+    vcltest::ChooseItem(item);
+    item->Click();
+    EXPECT_EQ(chosen, 1) << "a disabled item fires nothing";
+
+    vcltest::RightClick(bit);
+    EXPECT_EQ(vcltest::OpenPopup(), nullptr) << "no menu of its own";
+}
+
+TEST_F(ButtonTest, LookSetBeforeShowHolds) {
+    button->Font()->SetColor(clRed);
+    button->SetHint("右クリックで編集");
+    button->SetShowHint(true);
+    bit->SetHint("ヒント");
+    bit->SetEnabled(false);
+    ShowForm();
+    EXPECT_EQ(vcltest::ToolTip(button), "右クリックで編集");
+    EXPECT_EQ(vcltest::ToolTip(bit), "") << "a hint shows only with ShowHint";
+    vcltest::Click(bit);
+    EXPECT_EQ(bitClicks, 0);
+    EXPECT_EQ(button->Caption(), "登録");
+    EXPECT_EQ(button->Font()->Color(), clRed);
+}
+
+// --- TBevel and TImage ---
+
+const char* const kTwoByTwo[] = {
+    "2 2 2 1", "r c #FF0000", "b c #0000FF", "rb", "br",
+};
+
+TEST_F(LayerTest, BevelFrameIsAnEtchedGroove) {
+    form->SetColor(clSilver);
+    auto* bevel = Make<TBevel>(form, "Bevel1");
+    bevel->SetBounds(10, 10, 100, 50);
+    bevel->SetShape(bsFrame);
+    TBevel* b = bevel;
+    ShowForm();
+    ExpectNoEffect(Join(CommonSetters(b), {{"Shape", [b] { b->SetShape(b->Shape()); }},
+                                           {"Style", [b] { b->SetStyle(b->Style()); }}}));
+    EXPECT_EQ(vcltest::PixelAt(bevel, 0, 0), 0x808080u);
+    EXPECT_EQ(vcltest::PixelAt(bevel, 1, 1), 0xFFFFFFu);
+    EXPECT_EQ(vcltest::PixelAt(bevel, 98, 48), 0x808080u);
+    EXPECT_EQ(vcltest::PixelAt(bevel, 99, 49), 0xFFFFFFu);
+    EXPECT_EQ(vcltest::PixelAt(bevel, 50, 25), 0xC0C0C0u) << "the form shows inside";
+}
+
+TEST_F(LayerTest, ImageDrawsItsPictureAtTheTopLeft) {
+    form->SetColor(clSilver);
+    auto* image = Make<TImage>(form, "Image1");
+    image->SetBounds(10, 10, 32, 32);
+    image->Picture()->LoadFromXpm(kTwoByTwo);
+    ShowForm();
+    EXPECT_EQ(vcltest::PixelAt(image, 0, 0), 0xFF0000u);
+    EXPECT_EQ(vcltest::PixelAt(image, 1, 0), 0x0000FFu);
+    EXPECT_EQ(vcltest::PixelAt(image, 1, 1), 0xFF0000u);
+    EXPECT_EQ(vcltest::PixelAt(image, 16, 16), 0xC0C0C0u) << "neither centred nor stretched";
+    TImage* i = image;
+    ExpectNoEffect({{"Center", [i] { i->SetCenter(i->Center()); }},
+                    {"Stretch", [i] { i->SetStretch(i->Stretch()); }},
+                    {"Picture", [i] { i->Picture()->LoadFromXpm(kTwoByTwo); }}});
+}
+
+// --- TTimer ---
+
+TEST_F(LayerTest, TimerTicksOnlyWhileEnabled) {
+    auto* timer = new TTimer(form);
+    int ticks = 0;
+    timer->OnTimer = [&](TObject* sender) {
+        EXPECT_EQ(sender, timer);
+        ++ticks;
+    };
+    timer->SetInterval(1);
+    EXPECT_TRUE(vcltest::WaitUntil([&] { return ticks >= 3; }));
+    timer->SetEnabled(false);
+    const int stopped = ticks;
+    vcltest::ProcessEvents(30);
+    EXPECT_EQ(ticks, stopped);
+    TTimer* t = timer;
+    ExpectNoEffect({{"Enabled", [t] { t->SetEnabled(t->Enabled()); }},
+                    {"Interval", [t] { t->SetInterval(t->Interval()); }}});
+    timer->SetEnabled(true);
+    EXPECT_TRUE(vcltest::WaitUntil([&] { return ticks > stopped; }));
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// Forms and the application object: outer measures, window styles and states, closing,
+// the error display, Enter and Escape, and the cursor count and bell.
+
+#include "vcl_fixture.h"
+
+namespace {
+
+TEST_F(LayerTest, OuterMeasuresMapToTheClientAreaWithFixedFrameMetrics) {
+    struct Case {
+        TFormBorderStyle border;
+        int clientWidth, clientHeight, clientLeft, clientTop;
+    };
+    const Case cases[] = {
+        {bsSingle, 297, 273, 204, 123},
+        {bsSizeable, 297, 273, 204, 123},
+        {bsDialog, 297, 273, 204, 123},
+        {bsNone, 305, 300, 200, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.border);
+        form->Hide();
+        form->SetBorderStyle(c.border);
+        form->SetBounds(200, 100, 305, 300);
+        EXPECT_EQ(form->ClientWidth(), c.clientWidth);
+        EXPECT_EQ(form->ClientHeight(), c.clientHeight);
+        ShowForm();
+        const vcltest::Rect client = vcltest::ClientGeometry(form);
+        EXPECT_EQ(client.left, c.clientLeft);
+        EXPECT_EQ(client.top, c.clientTop);
+        EXPECT_EQ(client.width, c.clientWidth);
+        EXPECT_EQ(client.height, c.clientHeight);
+        EXPECT_EQ(vcltest::ScreenLeft(form), 200);
+        EXPECT_EQ(vcltest::ScreenTop(form), 100);
+    }
+    form->SetBorderStyle(bsSingle);
+    form->SetClientWidth(233);
+    form->SetClientHeight(126);
+    EXPECT_EQ(form->Width(), 241);
+    EXPECT_EQ(form->Height(), 153);
+    EXPECT_EQ(vcltest::ClientGeometry(form).width, 233);
+    EXPECT_EQ(vcltest::ClientGeometry(form).height, 126);
+}
+
+TEST_F(LayerTest, EqualValuesCostNothing) {
+    form->SetCaption("モリバン");
+    form->SetBorderStyle(bsSingle);
+    auto* edit = Make<TEdit>(form, "Edit1");
+    form->SetActiveControl(edit);
+    ShowForm();
+    TForm* f = form;
+    ExpectNoEffect(
+        Join(WinSetters(f), {
+                                {"Caption", [f] { f->SetCaption(f->Caption()); }},
+                                {"FormStyle", [f] { f->SetFormStyle(f->FormStyle()); }},
+                                {"WindowState", [f] { f->SetWindowState(f->WindowState()); }},
+                                {"BorderStyle", [f] { f->SetBorderStyle(f->BorderStyle()); }},
+                                {"BorderIcons", [f] { f->SetBorderIcons(f->BorderIcons()); }},
+                                {"ActiveControl", [f] { f->SetActiveControl(f->ActiveControl()); }},
+                                {"ClientWidth", [f] { f->SetClientWidth(f->ClientWidth()); }},
+                                {"ClientHeight", [f] { f->SetClientHeight(f->ClientHeight()); }},
+                                {"AutoScroll", [f] { f->SetAutoScroll(f->AutoScroll()); }},
+                                {"Show", [f] { f->Show(); }},
+                            }));
+}
+
+TEST_F(LayerTest, StylesSetWhileHiddenAreTakenAtTheNextShow) {
+    form->SetBorderStyle(bsSingle);
+    ShowForm();
+    form->Hide();
+    const long calls = vcltest::QtCallCount();
+    form->SetWindowState(wsMaximized);
+    EXPECT_EQ(vcltest::QtCallCount(), calls) << "only recorded while hidden";
+    form->SetFormStyle(fsStayOnTop);
+    form->SetBorderStyle(bsNone);
+    EXPECT_FALSE(vcltest::IsShowing(form));
+    ShowForm();
+    EXPECT_TRUE(vcltest::IsMaximized(form));
+    EXPECT_TRUE(vcltest::IsFrameless(form));
+    EXPECT_TRUE(vcltest::IsStayOnTop(form));
+    const vcltest::Rect screen = vcltest::ScreenGeometry();
+    const vcltest::Rect client = vcltest::ClientGeometry(form);
+    EXPECT_EQ(client.left, screen.left) << "borderless and maximized covers the whole screen";
+    EXPECT_EQ(client.top, screen.top);
+    EXPECT_EQ(client.width, screen.width);
+    EXPECT_EQ(client.height, screen.height);
+
+    // Back to the normal window at its place, as the return from the away display does.
+    form->Hide();
+    form->SetBounds(200, 100, 305, 300);
+    form->SetBorderStyle(bsSingle);
+    form->SetWindowState(wsNormal);
+    ShowForm();
+    EXPECT_FALSE(vcltest::IsMaximized(form));
+    EXPECT_FALSE(vcltest::IsFrameless(form));
+    EXPECT_TRUE(vcltest::IsStayOnTop(form)) << "the style stays";
+    EXPECT_EQ(vcltest::ClientGeometry(form).left, 204);
+    EXPECT_EQ(vcltest::ClientGeometry(form).width, 297);
+}
+
+TEST_F(LayerTest, AVisibleWindowShowsAgainAfterItsFlagsChange) {
+    ShowForm();
+    form->SetFormStyle(fsStayOnTop);
+    EXPECT_TRUE(vcltest::IsShowing(form));
+    EXPECT_TRUE(vcltest::IsStayOnTop(form));
+    form->SetBorderStyle(bsNone);
+    EXPECT_TRUE(vcltest::IsShowing(form));
+    EXPECT_TRUE(vcltest::IsFrameless(form));
+    form->SetBorderIcons(biSystemMenu);
+    form->SetWindowState(wsMaximized);
+    EXPECT_TRUE(vcltest::IsShowing(form));
+    EXPECT_TRUE(vcltest::IsMaximized(form));
+    EXPECT_TRUE(form->Visible());
+}
+
+TEST_F(LayerTest, ScrollBarsOnlyForASizeableBorder) {
+    auto* memo = Make<TMemo>(form, "Memo1");
+    memo->SetBounds(0, 0, 801, 833); // larger than the window
+    form->SetBorderStyle(bsSizeable);
+    ShowForm();
+    EXPECT_TRUE(vcltest::ShowsScrollBars(form));
+    form->SetAutoScroll(false);
+    EXPECT_FALSE(vcltest::ShowsScrollBars(form));
+    form->SetAutoScroll(true);
+    form->SetBorderStyle(bsSingle);
+    EXPECT_FALSE(vcltest::ShowsScrollBars(form))
+        << "automatic scrolling is off for a single border";
+    form->SetBorderStyle(bsSizeable);
+    memo->SetBounds(0, 0, 100, 100);
+    EXPECT_FALSE(vcltest::ShowsScrollBars(form)) << "everything fits";
+}
+
+TEST_F(LayerTest, ActiveControlTakesTheFocusWhenTheWindowShows) {
+    auto* first = Make<TEdit>(form, "Edit1");
+    auto* second = Make<TEdit>(form, "Edit2");
+    second->SetTop(40);
+    form->SetActiveControl(second);
+    ShowForm();
+    EXPECT_TRUE(vcltest::WaitUntil([&] { return vcltest::HasFocus(second); }));
+    vcltest::Click(first);
+    EXPECT_EQ(form->ActiveControl(), first) << "follows the user's focus";
+    form->SetActiveControl(second);
+    EXPECT_TRUE(vcltest::HasFocus(second));
+    second->Hide();
+    EXPECT_EQ(form->ActiveControl(), nullptr) << "a hidden control is no longer active";
+}
+
+TEST_F(LayerTest, CloseBoxHidesAWindowThatIsNotTheMainWindow) {
+    bool allow = false;
+    int asked = 0;
+    form->OnCloseQuery = [&](TObject*, bool& canClose) {
+        ++asked;
+        canClose = allow;
+    };
+    ShowForm();
+    vcltest::RequestClose(form);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(form->Visible()) << "the close query refused";
+    EXPECT_TRUE(vcltest::IsShowing(form));
+    allow = true;
+    vcltest::RequestClose(form);
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(vcltest::IsShowing(form));
+    EXPECT_FALSE(Application->Terminated());
+    ShowForm();
+    EXPECT_TRUE(vcltest::IsShowing(form)) << "and shows again when told";
+}
+
+class MainForm : public TForm {
+public:
+    explicit MainForm(TComponent* owner) : TForm(owner) {
+        SetName("MainForm");
+        OnCreate = [this](TObject*) {
+            created = true;
+            if (failOnCreate)
+                throw Exception("MORIVAN.ini に書き込めません");
+        };
+    }
+    bool created = false;
+    static inline bool failOnCreate = false;
+};
+
+MainForm* mainForm = nullptr;
+
+TEST_F(LayerTest, ClosingTheMainWindowEndsTheProgram) {
+    Application->CreateForm(mainForm);
+    ASSERT_EQ(Application->MainForm(), mainForm);
+    EXPECT_TRUE(mainForm->created);
+    mainForm->Show();
+    ShowForm();
+    vcltest::RequestClose(mainForm);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(mainForm->Visible());
+    Application->DestroyForms();
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(LayerTest, AnExceptionFromAHandlerReachesOnExceptionAndTheProgramGoesOn) {
+    auto* button = Make<TButton>(form, "Button1");
+    int clicks = 0;
+    button->OnClick = [&](TObject*) {
+        ++clicks;
+        throw Exception("MORIVAN.ini に書き込めません");
+    };
+    ShowForm();
+    vcltest::Click(button);
+    vcltest::Click(button);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(errors, (std::vector<String>{"MORIVAN.ini に書き込めません",
+                                           "MORIVAN.ini に書き込めません"}));
+
+    // OnCreate runs the same way, after the reference is stored.
+    errors.clear();
+    MainForm::failOnCreate = true;
+    Application->CreateForm(mainForm);
+    MainForm::failOnCreate = false;
+    EXPECT_NE(mainForm, nullptr);
+    EXPECT_TRUE(mainForm->created);
+    EXPECT_EQ(errors, (std::vector<String>{"MORIVAN.ini に書き込めません"}));
+}
+
+TEST_F(LayerTest, EnterAndEscapeClickTheirButtonsOnlyWhileThoseCanBeClicked) {
+    auto* edit = Make<TEdit>(form, "Edit1");
+    auto* ok = Make<TButton>(form, "OKBtn");
+    auto* cancel = Make<TButton>(form, "CancelBtn");
+    auto* memo = Make<TMemo>(form, "Memo1");
+    ok->SetBounds(10, 40, 75, 25);
+    cancel->SetBounds(100, 40, 75, 25);
+    memo->SetBounds(10, 80, 200, 60);
+    ok->SetDefault(true);
+    cancel->SetCancel(true);
+    int oks = 0, cancels = 0;
+    ok->OnClick = [&](TObject*) { ++oks; };
+    cancel->OnClick = [&](TObject*) { ++cancels; };
+    ShowForm();
+
+    vcltest::PressKey(edit, vcltest::KeyEnter);
+    vcltest::PressKey(edit, vcltest::KeyEscape);
+    EXPECT_EQ(oks, 1);
+    EXPECT_EQ(cancels, 1);
+
+    ok->Hide();
+    cancel->SetEnabled(false);
+    vcltest::PressKey(edit, vcltest::KeyEnter);
+    vcltest::PressKey(edit, vcltest::KeyEscape);
+    EXPECT_EQ(oks, 1) << "hidden";
+    EXPECT_EQ(cancels, 1) << "disabled";
+
+    ok->Show();
+    memo->Lines()->SetText("");
+    vcltest::PressKey(memo, vcltest::KeyEnter);
+    EXPECT_EQ(oks, 1) << "the memo takes Enter as a new line";
+    EXPECT_EQ(memo->Lines()->Count(), 2);
+    memo->SetWantReturns(false);
+    vcltest::PressKey(memo, vcltest::KeyEnter);
+    EXPECT_EQ(oks, 2);
+}
+
+TEST(Cursor, HiddenWhileTheCountIsBelowZero) {
+    vcltest::ResetCursorDisplayCount();
+    EXPECT_EQ(ShowCursor(false), -1);
+    EXPECT_TRUE(vcltest::PointerHidden());
+    EXPECT_EQ(ShowCursor(false), -2);
+    EXPECT_EQ(ShowCursor(true), -1);
+    EXPECT_TRUE(vcltest::PointerHidden());
+    EXPECT_EQ(ShowCursor(true), 0);
+    EXPECT_FALSE(vcltest::PointerHidden());
+    EXPECT_EQ(ShowCursor(true), 1);
+    EXPECT_FALSE(vcltest::PointerHidden());
+    vcltest::ResetCursorDisplayCount();
+    EXPECT_EQ(vcltest::CursorDisplayCount(), 0);
+
+    const int beeps = vcltest::BeepCount();
+    EXPECT_TRUE(MessageBeep(0));
+    EXPECT_EQ(vcltest::BeepCount(), beeps + 1);
+}
+
+} // namespace

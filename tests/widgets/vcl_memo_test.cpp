@@ -1,0 +1,199 @@
+// The memo's lines are the lines as displayed (word wrap included), and font sizes in points
+// convert at 96 dpi.
+
+#include "vcl_fixture.h"
+
+namespace {
+
+class MemoTest : public LayerTest {
+protected:
+    void SetUp() override {
+        LayerTest::SetUp();
+        memo = Make<TMemo>(form, "Memo1");
+        // The main window's message memo.
+        memo->SetBounds(24, 32, 260, 60);
+        memo->SetColor(clAqua);
+        memo->Font()->SetHeight(27);
+        memo->Font()->SetStyle(fsBold);
+        memo->Font()->SetColor(clBlack);
+        memo->SetAlignment(taCenter);
+        memo->Lines()->SetText("\r\n");
+    }
+    std::vector<String> Lines() const {
+        std::vector<String> lines;
+        for (int i = 0; i < memo->Lines()->Count(); ++i)
+            lines.push_back(memo->Lines()->Strings(i));
+        return lines;
+    }
+    TMemo* memo = nullptr;
+};
+
+// Fifteen characters of about 25 pixels do not fit into 260 pixels.
+const String kWide = "あいうえおかきくけこさしすせそ";
+
+TEST_F(MemoTest, LinesAreTheDisplayedLines) {
+    struct Case {
+        const char* name;
+        String text;
+        int count;
+    };
+    const Case cases[] = {
+        {"one empty line ended by a line break", "\r\n", 2},
+        {"nothing", "", 1},
+        {"destination and note", "会議室\r\n14時まで", 2},
+        {"a wide destination wraps", kWide + "\r\n14時まで", 3},
+        {"one paragraph of three lines", kWide + kWide, 3},
+        {"wrapped and hard lines", kWide + "\r\n" + kWide, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memo->Lines()->SetText(c.text);
+        EXPECT_EQ(memo->Lines()->Count(), c.count);
+        EXPECT_EQ(memo->Lines()->Text(), c.text) << "soft wraps are no line breaks";
+        EXPECT_EQ(memo->Lines()->Strings(c.count), "") << "a missing line reads empty";
+        EXPECT_EQ(memo->Lines()->Strings(-1), "");
+    }
+    memo->Lines()->SetText(kWide + "\r\n14時まで");
+    const std::vector<String> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_FALSE(lines[0].empty());
+    EXPECT_FALSE(lines[1].empty());
+    EXPECT_EQ(lines[0] + lines[1], kWide) << "the wrapped parts make the paragraph";
+    EXPECT_EQ(lines[2], "14時まで");
+}
+
+TEST_F(MemoTest, ReplacingALineKeepsWhatEndsIt) {
+    struct Case {
+        const char* name;
+        String text;
+        int index;
+        String replacement;
+        String result;
+    };
+    const Case cases[] = {
+        {"line 0 of the initial text", "\r\n", 0, "社長室", "社長室\r\n"},
+        {"line 1 of the initial text", "\r\n", 1, "内線12", "\r\n内線12"},
+        {"a middle line", "a\r\nb\r\nc", 1, "ｂｂ", "a\r\nｂｂ\r\nc"},
+        {"a missing line does nothing", "a\r\nb", 2, "x", "a\r\nb"},
+        {"a negative index does nothing", "a\r\nb", -1, "x", "a\r\nb"},
+        {"text CP932 cannot hold is refused", "a\r\nb", 0, "😀", "a\r\nb"},
+        {"an empty replacement", "会議室\r\n14時", 0, "", "\r\n14時"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memo->Lines()->SetText(c.text);
+        const int count = memo->Lines()->Count();
+        memo->Lines()->SetStrings(c.index, c.replacement);
+        EXPECT_EQ(memo->Lines()->Text(), c.result);
+        if (c.text == c.result)
+            EXPECT_EQ(memo->Lines()->Count(), count) << "nothing is added";
+    }
+
+    // A wrapped line ends in the soft wrap: its replacement joins the rest of the paragraph.
+    memo->Lines()->SetText(kWide + "\r\n14時まで");
+    const String rest = memo->Lines()->Strings(1);
+    memo->Lines()->SetStrings(0, "お手洗い");
+    EXPECT_EQ(memo->Lines()->Text(), "お手洗い" + rest + "\r\n14時まで");
+    EXPECT_EQ(memo->Lines()->Strings(0), "お手洗い" + rest);
+    EXPECT_EQ(memo->Lines()->Strings(1), "14時まで");
+}
+
+TEST_F(MemoTest, WrapFollowsWidthAndFontAlsoWhileHidden) {
+    memo->SetVisible(false);
+    memo->Lines()->SetText(kWide);
+    EXPECT_EQ(memo->Lines()->Count(), 2) << "hidden, before the window ever showed";
+    memo->SetWidth(620);
+    EXPECT_EQ(memo->Lines()->Count(), 1);
+    memo->Font()->SetSize(48);
+    EXPECT_EQ(memo->Lines()->Count(), 2) << "64-pixel text wraps again";
+    memo->SetWordWrap(false);
+    EXPECT_EQ(memo->Lines()->Count(), 1);
+    memo->SetWordWrap(true);
+    ShowForm();
+    memo->SetVisible(true);
+    EXPECT_EQ(memo->Lines()->Count(), 2) << "the same lines once shown";
+}
+
+TEST_F(MemoTest, EqualValuesCostNothing) {
+    memo->Lines()->SetText("会議室\r\n14時まで");
+    ShowForm();
+    TMemo* m = memo;
+    TStrings* lines = memo->Lines();
+    ExpectNoEffect(
+        Join(WinSetters(m), {
+                                {"ReadOnly", [m] { m->SetReadOnly(m->ReadOnly()); }},
+                                {"WordWrap", [m] { m->SetWordWrap(m->WordWrap()); }},
+                                {"Alignment", [m] { m->SetAlignment(m->Alignment()); }},
+                                {"ScrollBars", [m] { m->SetScrollBars(m->ScrollBars()); }},
+                                {"WantReturns", [m] { m->SetWantReturns(m->WantReturns()); }},
+                                {"Ctl3D", [m] { m->SetCtl3D(m->Ctl3D()); }},
+                                {"Lines.Text", [lines] { lines->SetText(lines->Text()); }},
+                                {"Lines[0]", [lines] { lines->SetStrings(0, lines->Strings(0)); }},
+                            }));
+}
+
+TEST_F(MemoTest, TypingKeepsOnlyWhatCodePage932Holds) {
+    memo->Lines()->SetText("");
+    ShowForm();
+    vcltest::TypeText(memo, "行き😀先");
+    EXPECT_EQ(memo->Lines()->Text(), "行き先");
+    vcltest::PressKey(memo, vcltest::KeyEnter);
+    vcltest::TypeText(memo, "ﾒﾓ");
+    EXPECT_EQ(memo->Lines()->Text(), "行き先\r\nﾒﾓ") << "Enter makes a new line";
+
+    memo->SetReadOnly(true);
+    vcltest::TypeText(memo, "x");
+    vcltest::PressKey(memo, vcltest::KeyEnter);
+    EXPECT_EQ(memo->Lines()->Text(), "行き先\r\nﾒﾓ");
+}
+
+TEST_F(MemoTest, PaintsItsColourWithoutScrollBars) {
+    memo->Lines()->SetText(kWide + kWide + kWide + "\r\n\r\n\r\n");
+    ShowForm();
+    EXPECT_EQ(vcltest::PixelAt(memo, 4, 4), 0x00FFFFu) << "aqua inside the border";
+    EXPECT_EQ(vcltest::PixelAt(memo, 255, 30), 0x00FFFFu) << "no scroll bar at the right";
+    EXPECT_EQ(vcltest::PixelAt(memo, 0, 0), 0x808080u) << "sunken border: shadow outside";
+    EXPECT_EQ(vcltest::PixelAt(memo, 1, 1), 0x000000u) << "and dark shadow inside";
+    EXPECT_EQ(vcltest::PixelAt(memo, 259, 59), 0xFFFFFFu) << "highlight at the bottom right";
+    memo->SetCtl3D(false);
+    EXPECT_EQ(vcltest::PixelAt(memo, 0, 0), 0x000000u) << "flat border";
+    EXPECT_EQ(vcltest::PixelAt(memo, 1, 1), 0x00FFFFu);
+}
+
+TEST(Points, ConvertAt96DotsPerInch) {
+    struct Case {
+        int points, pixels;
+    };
+    const Case cases[] = {{48, 64}, {20, 27}, {12, 16}, {10, 13}, {9, 12}, {8, 11}, {11, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        EXPECT_EQ(PointsToPixels(c.points), c.pixels);
+        TFont font;
+        font.SetSize(c.points);
+        EXPECT_EQ(font.Height(), c.pixels);
+        EXPECT_EQ(font.Size(), c.points) << "and back";
+    }
+    TFont font;
+    int changes = 0;
+    font.OnChange = [&] { ++changes; };
+    font.SetHeight(-27); // the platform's negative height is the same character height
+    EXPECT_EQ(font.Height(), 27);
+    font.SetSize(20);
+    EXPECT_EQ(changes, 1) << "20 points is 27 pixels already";
+}
+
+TEST(Colors, NamedAndSystemColoursResolve) {
+    struct Case {
+        TColor color;
+        unsigned rgb;
+    };
+    const Case cases[] = {
+        {clBlack, 0x000000},   {clRed, 0xFF0000},    {clBlue, 0x0000FF},       {clYellow, 0xFFFF00},
+        {clAqua, 0x00FFFF},    {clSilver, 0xC0C0C0}, {clWhite, 0xFFFFFF},      {clMaroon, 0x800000},
+        {clBtnFace, 0xC0C0C0}, {clWindow, 0xFFFFFF}, {clWindowText, 0x000000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ColorToRGB(c.color), c.rgb) << std::hex << c.color;
+}
+
+} // namespace

@@ -268,6 +268,7 @@ void TForm::ShowWindowNow() {
     static long serial = 0;
     shownSerial_ = ++serial;
     applying_ = false;
+    vcl::RefreshPointer();
     ClientResized();
     // A form shown without an active control gives the focus to its first tab stop.
     if (!activeControl_)

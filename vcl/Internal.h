@@ -60,6 +60,7 @@ constexpr int kMemoMargin = 2;
 
 // Counters of the user functions.
 int CursorCount();
+void RefreshPointer(); // after a window shows
 void ResetCursorCount();
 int BeepCount();
 

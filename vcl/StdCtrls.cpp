@@ -128,6 +128,14 @@ protected:
         return QTextEdit::event(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
+        // A line feed (Ctrl+Enter, or the Linefeed key) makes a new line, as in the
+        // platform's memo, also without WantReturns.
+        if (event->text() == QStringLiteral("\n") && !isReadOnly()) {
+            QKeyEvent enter(event->type(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QTextEdit::keyPressEvent(&enter);
+            event->accept();
+            return;
+        }
         if (IsEnter(event) && !(event->modifiers() & Qt::ControlModifier)) {
             if (!wantReturns) {
                 event->ignore(); // the form's default button

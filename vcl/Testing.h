@@ -25,7 +25,8 @@ TPopupMenu* OpenPopup();
 // Chooses an item of the open popup menu as the user would (the menu then closes).
 void ChooseItem(TMenuItem* item);
 
-// Gives the control the keyboard focus and types text (UTF-8), key by key.
+// Gives the control the keyboard focus and types text (UTF-8), key by key; "\r" is the Enter
+// key and "\n" a line feed, as xdotool types it.
 void TypeText(TWinControl* control, const String& text);
 enum Key {
     KeyEnter,

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 
 namespace {
 int displayCount = 0;
@@ -40,6 +41,14 @@ bool MessageBeep(unsigned) {
 }
 
 namespace vcl {
+void RefreshPointer() {
+    // A window mapped after the pointer went blank shows the X server's default cursor until
+    // the override is applied to it too.
+    if (blanked) {
+        QtCall();
+        QGuiApplication::changeOverrideCursor(QCursor(Qt::BlankCursor));
+    }
+}
 int CursorCount() {
     return displayCount;
 }

@@ -140,11 +140,13 @@ TEST_F(MemoTest, TypingKeepsOnlyWhatCodePage932Holds) {
     vcltest::PressKey(memo, vcltest::KeyEnter);
     vcltest::TypeText(memo, "ﾒﾓ");
     EXPECT_EQ(memo->Lines()->Text(), "行き先\r\nﾒﾓ") << "Enter makes a new line";
+    vcltest::TypeText(memo, "\n1");
+    EXPECT_EQ(memo->Lines()->Text(), "行き先\r\nﾒﾓ\r\n1") << "so does a line feed";
 
     memo->SetReadOnly(true);
-    vcltest::TypeText(memo, "x");
+    vcltest::TypeText(memo, "x\n");
     vcltest::PressKey(memo, vcltest::KeyEnter);
-    EXPECT_EQ(memo->Lines()->Text(), "行き先\r\nﾒﾓ");
+    EXPECT_EQ(memo->Lines()->Text(), "行き先\r\nﾒﾓ\r\n1");
 }
 
 TEST_F(MemoTest, PaintsItsColourWithoutScrollBars) {

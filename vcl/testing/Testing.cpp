@@ -128,11 +128,14 @@ void TypeText(TWinControl* control, const String& text) {
         const char32_t c = char32_t(codePoint);
         const QString one = QString::fromUcs4(&c, 1);
         int key = Qt::Key_unknown;
-        if (codePoint == '\n' || codePoint == '\r')
+        // "\r" is the Enter key; "\n" a line feed, as xdotool types it on X11.
+        if (codePoint == '\r')
             key = Qt::Key_Return;
+        else if (codePoint == '\n')
+            key = 0x0a;
         else if (codePoint < 0x80 && codePoint >= 0x20)
             key = QChar(char16_t(codePoint)).toUpper().unicode();
-        SendKey(target, key, codePoint == '\n' ? QStringLiteral("\r") : one, Qt::NoModifier);
+        SendKey(target, key, one, Qt::NoModifier);
     }
     ProcessEvents();
 }

@@ -4,6 +4,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 #include <QSignalBlocker>
 #include <QStyleFactory>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -102,6 +105,41 @@ class MemoWidget : public QTextEdit {
 public:
     bool wantReturns = true;
     bool sunken = true;
+    QPen boldOutline = QPen(Qt::NoPen);
+
+    // Qt makes no synthetic bold from 64 pixels up, so a bold face without a bold style
+    // (IPAPGothic) would show regular in the 48-point memo; an outline of the glyphs as wide
+    // as FreeType's emboldening (an em / 24) gives it the platform's bold look.
+    void UpdateBoldOutline() {
+        const QFont f = font();
+        QPen outline(Qt::NoPen);
+        if (f.bold() && f.pixelSize() >= 64) {
+            const QString family = QFontInfo(f).family();
+            bool hasBold = false;
+            for (const QString& style : QFontDatabase::styles(family))
+                hasBold = hasBold || QFontDatabase::weight(family, style) >= QFont::Bold;
+            if (!hasBold) {
+                outline =
+                    QPen(palette().color(QPalette::Active, QPalette::Text), f.pixelSize() / 24.0);
+                outline.setJoinStyle(Qt::RoundJoin);
+            }
+        }
+        if (outline == boldOutline)
+            return;
+        boldOutline = outline;
+        ApplyBoldOutline();
+    }
+    void ApplyBoldOutline() {
+        const QSignalBlocker blocker(this);
+        QTextCharFormat format;
+        format.setTextOutline(boldOutline);
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        all.mergeCharFormat(format);
+        QTextCursor typing = textCursor();
+        typing.mergeCharFormat(format);
+        setTextCursor(typing);
+    }
 
     // The border is drawn here, as the platform's edit control draws it: a sunken 3-D edge
     // of two pixels or a flat black line.
@@ -264,10 +302,12 @@ public:
         QtCall();
         const QSignalBlocker blocker(Editor());
         Editor()->setPlainText(plain);
+        if (Editor()->boldOutline.style() != Qt::NoPen)
+            Editor()->ApplyBoldOutline();
     }
 
 private:
-    QTextEdit* Editor() const { return static_cast<QTextEdit*>(memo_->Widget()); }
+    MemoWidget* Editor() const { return static_cast<MemoWidget*>(memo_->Widget()); }
     TMemo* memo_;
 };
 
@@ -433,8 +473,9 @@ void TMemo::ApplyFont() {
     if (!widget_)
         return;
     TWinControl::ApplyFont();
-    auto* editor = static_cast<QTextEdit*>(widget_);
+    auto* editor = static_cast<MemoWidget*>(widget_);
     editor->document()->setDefaultFont(editor->font());
+    editor->UpdateBoldOutline();
 }
 
 void TMemo::ApplyGeometry() {

@@ -68,6 +68,9 @@ bool PointerHidden();              // the pointer is blank over the program's wi
 // The RGB (0xRRGGBB) of a pixel of the control's rendering, at x, y of the control.
 unsigned PixelAt(TControl* control, int x, int y);
 
+// How many pixels of the control's area are dark (grey level below 80), as the window shows.
+int DarkPixels(TControl* control);
+
 // Counts of the layer's calls into Qt and of events fired, for the equal-value contract.
 long QtCallCount();
 long EventCount();

@@ -162,6 +162,22 @@ TEST_F(MemoTest, PaintsItsColourWithoutScrollBars) {
     EXPECT_EQ(vcltest::PixelAt(memo, 1, 1), 0x00FFFFu);
 }
 
+TEST_F(MemoTest, BoldStaysBoldAt48Points) {
+    memo->SetBounds(10, 10, 620, 135);
+    memo->Font()->SetSize(48);
+    memo->Lines()->SetText("社長室\r\n");
+    ShowForm();
+    const int bold = vcltest::DarkPixels(memo);
+    memo->Font()->SetStyle(0);
+    const int regular = vcltest::DarkPixels(memo);
+    EXPECT_GT(bold, regular * 11 / 10) << "the strokes are wider";
+    memo->Font()->SetStyle(fsBold);
+    memo->Lines()->SetStrings(1, "内線");
+    memo->Font()->SetSize(20);
+    memo->Font()->SetSize(48);
+    EXPECT_GT(vcltest::DarkPixels(memo), bold) << "replaced lines are bold too";
+}
+
 TEST(Points, ConvertAt96DotsPerInch) {
     struct Case {
         int points, pixels;

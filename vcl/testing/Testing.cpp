@@ -279,6 +279,19 @@ bool PointerHidden() {
     return cursor && cursor->shape() == Qt::BlankCursor;
 }
 
+int DarkPixels(TControl* control) {
+    QWidget* widget = control->Widget();
+    QWidget* window = widget->window();
+    const QImage image =
+        window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 80)
+                ++dark;
+    return dark;
+}
+
 long QtCallCount() {
     return vcl::qtCallCount;
 }

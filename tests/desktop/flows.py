@@ -133,7 +133,11 @@ def open_password_dialog(d, item):
     menu = d.find(NOTICE_TITLE) or open_notice_menu(d)
     click_in(d, menu, MENU_PASSWORD, button=3)
     d.choose_from_popup(item)
-    return d.window(PASSWORD_TITLE)
+    dlg = d.window(PASSWORD_TITLE)
+    # A dialog that was open already stays where it was in the stack, behind the menu that the
+    # right click raised; the user brings it forward.
+    d.activate(dlg)
+    return dlg
 
 
 def edit_slot(d, n):

@@ -15,8 +15,9 @@ checked by reading the screen, the window list and the settings file, never its 
         d.restart()                           # same folders, new process
 
 Environment: MORIVAN_BIN (the program, default build/morivan next to this tree), MORIVAN_DISPLAY
-(the display number to use; when it is taken, a free one is chosen), MORIVAN_KEEP=1 keeps the
-temporary folder for a look after a failure.
+(the display number to use; when it is taken, a free one is chosen). After a failure the
+temporary folder is kept, with failure.png, the screen at that moment, and program.log;
+MORIVAN_KEEP=1 keeps it always.
 
 Desktop(width=800, height=600, env=None)   context manager; tears everything down on any exit.
     display              ":N"
@@ -39,7 +40,7 @@ Desktop(width=800, height=600, env=None)   context manager; tears everything dow
     region_is(box, colour, at_least=0.9, tol=24)
     wait_region(box, colour, timeout=10, at_least=0.9, tol=24, what=None)
     bounding_box(box, colour, tol=24)      the box of the pixels near colour inside box, or None
-    move(x, y); click(x, y, button=1); right_click(x, y); double_click(x, y)
+    pointer_position(); move(x, y); click(x, y, button=1); right_click(x, y); double_click(x, y)
     type_text(text)                        xdotool type (Japanese works: keysyms are remapped)
     key(*names)                            xdotool key, e.g. key("Return"), key("alt+F4")
     activate(window); close(window)        focus a window; close it with Alt+F4 as a user does
@@ -323,8 +324,16 @@ class Desktop:
             raise
 
     def __exit__(self, exc_type, exc, tb):
-        if exc_type is not None and self.program is not None:
-            print("---- program output ----\n" + self.log())
+        failed = exc_type is not None and self._tmp is not None
+        if failed and self._x is not None:
+            try:
+                self.save_screenshot(os.path.join(self._tmp, "failure.png"))
+            except Exception:  # the screen may be gone with the failure
+                pass
+        if failed and self.program is not None:
+            status = self.program.poll()
+            print("---- program %s; its output ----\n%s" % (
+                "running" if status is None else "ended with status %d" % status, self.log()))
         for proc_name in ("program", "_wm"):
             proc = getattr(self, proc_name)
             if proc is not None:
@@ -339,10 +348,11 @@ class Desktop:
             self._xvfb = None
         if self._log is not None:
             self._log.close()
-        if self._tmp and not os.environ.get("MORIVAN_KEEP"):
+        if self._tmp and not failed and not os.environ.get("MORIVAN_KEEP"):
             shutil.rmtree(self._tmp, ignore_errors=True)
         elif self._tmp:
-            print("kept " + self._tmp)
+            print("kept " + self._tmp + (" (failure.png: the screen at the failure)"
+                                         if failed else ""))
         return False
 
     @staticmethod
@@ -426,8 +436,9 @@ class Desktop:
         # the program's.
         self._run(["xsetroot", "-solid", "#%02x%02x%02x" % colours.DESKTOP])
 
-    def _run(self, args, check=True):
-        res = subprocess.run(args, env=self.env(), capture_output=True, text=True)
+    def _run(self, args, check=True, timeout=20):
+        res = subprocess.run(args, env=self.env(), capture_output=True, text=True,
+                             timeout=timeout)
         if check and res.returncode != 0:
             raise RuntimeError("%s failed (%d): %s" % (" ".join(args), res.returncode,
                                                        res.stderr.strip()))
@@ -559,8 +570,16 @@ class Desktop:
 
     # --- input ---------------------------------------------------------------------------
 
+    def pointer_position(self):
+        out = self._run(["xdotool", "getmouselocation", "--shell"])
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return (int(values["X"]), int(values["Y"]))
+
     def move(self, x, y):
-        self._run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        # xdotool's --sync waits for a motion event, which never comes for the point the
+        # pointer is at already.
+        if self.pointer_position() != (x, y):
+            self._run(["xdotool", "mousemove", "--sync", str(x), str(y)])
 
     def click(self, x, y, button=1):
         self.move(x, y)
@@ -573,8 +592,16 @@ class Desktop:
         self.move(x, y)
         self._run(["xdotool", "click", "--repeat", "2", "1"])
 
-    def type_text(self, text, delay_ms=40):
-        self._run(["xdotool", "type", "--delay", str(delay_ms), "--", text])
+    def type_text(self, text, delay_ms=60):
+        # xdotool types a character missing from the keymap by remapping a spare key to it for
+        # that stroke; Qt reads the new map between strokes, so the strokes must not come too
+        # fast. Line breaks go as Return key presses, since a remapped one is dropped.
+        for i, line in enumerate(text.split("\n")):
+            if i:
+                self.key("Return")
+            if line:
+                self._run(["xdotool", "type", "--delay", str(delay_ms), "--", line],
+                          timeout=20 + len(line) * delay_ms / 500)
 
     def key(self, *names):
         self._run(["xdotool", "key", "--delay", "40"] + list(names))

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -225,14 +226,16 @@ void TForm::ApplyWindowFlags() {
         ShowWindowNow();
 }
 
+// A single or dialog border is not resizable: the client size is fixed.
 void TForm::ApplySizeConstraints() {
+    QSize minimum(0, 0), maximum(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (Bordered() && borderStyle_ != bsSizeable && windowState_ == wsNormal)
+        minimum = maximum = QSize(std::max(0, ClientWidth()), std::max(0, ClientHeight()));
+    if (widget_->minimumSize() == minimum && widget_->maximumSize() == maximum)
+        return;
     QtCall();
-    if (Bordered() && borderStyle_ != bsSizeable && windowState_ == wsNormal) {
-        widget_->setFixedSize(std::max(0, ClientWidth()), std::max(0, ClientHeight()));
-    } else {
-        widget_->setMinimumSize(0, 0);
-        widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
+    widget_->setMinimumSize(minimum);
+    widget_->setMaximumSize(maximum);
 }
 
 void TForm::ShowWindowNow() {
@@ -263,7 +266,8 @@ void TForm::ShowWindowNow() {
         break;
     }
     // The window made visible last is in front, also among stay-on-top windows.
-    widget_->raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) // it cannot stack
+        widget_->raise();
     widget_->activateWindow();
     static long serial = 0;
     shownSerial_ = ++serial;

@@ -21,6 +21,13 @@ TMenuItem::~TMenuItem() {
     delete action_;
 }
 
+void TMenuItem::NameChanged() {
+    if (action_) {
+        QtCall();
+        action_->setObjectName(ToQ(Name()));
+    }
+}
+
 void TMenuItem::SetCaption(const String& value) {
     if (value == caption_)
         return;

@@ -21,6 +21,9 @@ public:
 
     QAction* Action() const { return action_; } // for the layer and its tests
 
+protected:
+    void NameChanged() override;
+
 private:
     String caption_;
     bool enabled_ = true;

@@ -269,6 +269,11 @@ void TForm::ShowWindowNow() {
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) // it cannot stack
         widget_->raise();
     widget_->activateWindow();
+    // The window system still has the focus on this window from before it was hidden (the
+    // offscreen platform never takes it away), so no activation comes: take it up again.
+    if (QGuiApplication::focusWindow() == widget_->windowHandle() &&
+        QApplication::activeWindow() != widget_)
+        QApplication::setActiveWindow(widget_);
     static long serial = 0;
     shownSerial_ = ++serial;
     applying_ = false;

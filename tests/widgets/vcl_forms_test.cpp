@@ -142,6 +142,11 @@ TEST_F(LayerTest, ActiveControlTakesTheFocusWhenTheWindowShows) {
     EXPECT_TRUE(vcltest::HasFocus(second));
     second->Hide();
     EXPECT_EQ(form->ActiveControl(), nullptr) << "a hidden control is no longer active";
+    form->Hide();
+    second->Show();
+    ShowForm();
+    EXPECT_EQ(form->ActiveControl(), first) << "shown without one, the first tab stop";
+    EXPECT_TRUE(vcltest::WaitUntil([&] { return vcltest::HasFocus(first); }));
 }
 
 TEST_F(LayerTest, CloseBoxHidesAWindowThatIsNotTheMainWindow) {

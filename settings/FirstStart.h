@@ -7,7 +7,7 @@
 #include <array>
 
 inline constexpr std::array<const char*, 10> kDefaultDestinations = {
-    "社長室", "総務部", "経理部", "営業部", "技術部",
+    "社長室", "総務部", "経理部", "営業部",       "技術部",
     "会議室", "応接室", "食事中", "ティータイム", "お手洗い"};
 
 bool FirstStartMarkerPresent();

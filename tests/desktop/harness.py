@@ -66,6 +66,7 @@ colours: the named colours of the program (BLACK, SILVER, AQUA, YELLOW, RED, BLU
 
 import ctypes
 import ctypes.util
+import errno
 import os
 import re
 import shutil
@@ -302,6 +303,8 @@ class Desktop:
         self._x = None
         self._tmp = None
         self._log = None
+        self._spare_keycodes = None
+        self._bound = {}
 
     # --- set-up and tear-down ---------------------------------------------------------------
 
@@ -457,13 +460,22 @@ class Desktop:
             self._log.close()
         self._log_path = os.path.join(self._tmp, "program.log")
         self._log = open(self._log_path, "ab")
-        self.program = subprocess.Popen([self.binary()], env=self.env(env), cwd=self.home,
-                                        stdout=self._log, stderr=subprocess.STDOUT,
-                                        preexec_fn=_die_with_parent)
+        self.program = wait_for(lambda: self._spawn(env), 60, "the program to be executable")
         if wait:
             self.window(MAIN_TITLE, timeout=15)
             self.settle()
         return self.program
+
+    def _spawn(self, env):
+        try:
+            return subprocess.Popen([self.binary()], env=self.env(env), cwd=self.home,
+                                    stdout=self._log, stderr=subprocess.STDOUT,
+                                    preexec_fn=_die_with_parent)
+        except OSError as e:
+            # The build relinks the program in place: wait until it is whole again.
+            if e.errno in (errno.EACCES, errno.ETXTBSY, errno.ENOENT, errno.ENOEXEC):
+                return None
+            raise
 
     def stop(self):
         if self.program is not None:
@@ -592,16 +604,49 @@ class Desktop:
         self.move(x, y)
         self._run(["xdotool", "click", "--repeat", "2", "1"])
 
-    def type_text(self, text, delay_ms=60):
-        # xdotool types a character missing from the keymap by remapping a spare key to it for
-        # that stroke; Qt reads the new map between strokes, so the strokes must not come too
-        # fast. Line breaks go as Return key presses, since a remapped one is dropped.
+    def type_text(self, text, delay_ms=40):
+        """Types text into the focused window. ASCII goes through `xdotool type`; any other
+        character is first bound to a spare key of the keymap and then pressed as that key. (The
+        remapping that `xdotool type` does by itself, one stroke at a time, races with the
+        program's reading of the changed keymap and drops characters when the machine is
+        busy.) Line breaks are Return key presses."""
         for i, line in enumerate(text.split("\n")):
             if i:
                 self.key("Return")
-            if line:
-                self._run(["xdotool", "type", "--delay", str(delay_ms), "--", line],
-                          timeout=20 + len(line) * delay_ms / 500)
+            for run in re.findall(r"[\x20-\x7e]+|[^\x20-\x7e]+", line):
+                if run.isascii():
+                    self._run(["xdotool", "type", "--delay", str(delay_ms), "--", run],
+                              timeout=20 + len(run) * delay_ms / 500)
+                else:
+                    self._type_unmapped(run, delay_ms)
+
+    def _type_unmapped(self, run, delay_ms):
+        if self._spare_keycodes is None:
+            out = self._run(["xmodmap", "-pke"])
+            self._spare_keycodes = [int(line.split()[1]) for line in out.splitlines()
+                                    if line.strip().endswith("=")]
+            self._bound = {}
+        chars = list(dict.fromkeys(run))
+        if len(chars) > len(self._spare_keycodes):
+            half = len(run) // 2
+            self._type_unmapped(run[:half], delay_ms)
+            self._type_unmapped(run[half:], delay_ms)
+            return
+        missing = [c for c in chars if c not in self._bound]
+        if missing:
+            if len(self._bound) + len(missing) > len(self._spare_keycodes):
+                # Rebinding keys that were just pressed: let the program take them first.
+                self.settle()
+                self._bound = {}
+                missing = chars
+            free = [k for k in self._spare_keycodes if k not in self._bound.values()]
+            expressions = []
+            for char, keycode in zip(missing, free):
+                self._bound[char] = keycode
+                expressions += ["-e", "keycode %d = U%04X" % (keycode, ord(char))]
+            self._run(["xmodmap"] + expressions)
+        self._run(["xdotool", "key", "--delay", str(delay_ms)] +
+                  ["U%04X" % ord(c) for c in run], timeout=20 + len(run) * delay_ms / 500)
 
     def key(self, *names):
         self._run(["xdotool", "key", "--delay", "40"] + list(names))

@@ -59,10 +59,14 @@ class AwayCycle(unittest.TestCase):
             wait_for(lambda: not d.pointer_visible(), 5, "the pointer hidden at %d, %d" % (x, y))
 
     def assert_board_back(self, d):
-        main = board(d)
         # Outer 200, 100 with the fixed frame metrics (4 pixels each side, a 19-pixel caption)
-        # puts the client area at 204, 123, whatever frame the window manager draws.
-        self.assertEqual((main.x, main.y), (204, 123), "the board back at 200, 100")
+        # puts the client area at 204, 123, whatever frame the window manager draws. The window
+        # leaves full screen first and is placed a moment later, so wait for the place.
+        def placed():
+            w = d.find(TITLE, where=is_board)
+            return w is not None and (w.x, w.y) == (204, 123)
+        wait_for(placed, 10, "the board back at 200, 100")
+        main = board(d)
         d.move(main.x + 150, main.y + 260)
         wait_for(lambda: d.pointer_visible(), 5, "the pointer to show again")
         self.assertTrue(d.region_is((main.x + 141, main.y + 95, 17, 140), colours.SILVER, 0.9),

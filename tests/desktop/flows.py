@@ -16,6 +16,7 @@ display, the lock window) lie at 0, 0, so their places are screen places.
     open_notice_menu(d)     click "？" and wait for the notice menu "?お知らせ"
     open_password_dialog(d, item)  "設定" (0) or "解除・変更" (1) from the notice menu's popup
     edit_slot(d, n)         right click button n and choose "編集"
+    hint_at(d, x, y)        rest the mouse at x, y and wait for the hint window there
 """
 
 from harness import colours, wait_for
@@ -138,6 +139,13 @@ def open_password_dialog(d, item):
     # right click raised; the user brings it forward.
     d.activate(dlg)
     return dlg
+
+
+def hint_at(d, x, y, timeout=5):
+    """Rests the mouse at x, y and waits for the hint (a tooltip window) to show near it."""
+    d.move(x, y)
+    return d.window(where=lambda w: d._override_redirect(w.id) and abs(w.y - y) < 60
+                    and w.x - 60 < x < w.x + w.width + 60, timeout=timeout)
 
 
 def edit_slot(d, n):

@@ -22,7 +22,8 @@ class HiDpi(unittest.TestCase):
             self.assertTrue(d.region_is((main.x + prompt[0], main.y + prompt[1],
                                          prompt[2], prompt[3]), colours.YELLOW, 0.6))
             question = scaled(QUESTION_BUTTON)
-            d.click(main.x + question[0] + question[2] // 2, main.y + question[1] + question[3] // 2)
+            d.click(main.x + question[0] + question[2] // 2,
+                    main.y + question[1] + question[3] // 2)
             menu = d.window(NOTICE_TITLE)
             self.assertEqual((menu.width, menu.height), (370, 390))
             d.close(menu)

@@ -3,8 +3,9 @@
 import unittest
 
 from flows import (ABOUT_ICON, ABOUT_TITLE, INTRO_TITLE, MENU_INTRO, MENU_PASSWORD, MENU_VERSION,
-                   NOTICE_TITLE, PASSWORD_TITLE, click_in, on, open_notice_menu, outer_origin)
-from harness import Desktop, colours, wait_for
+                   NOTICE_TITLE, PASSWORD_TITLE, centre, click_in, hint_at, on, open_notice_menu,
+                   outer_origin)
+from harness import Desktop, colours, text_width, wait_for
 
 
 class NoticeMenu(unittest.TestCase):
@@ -15,10 +16,13 @@ class NoticeMenu(unittest.TestCase):
             self.assertEqual((menu.width, menu.height), (185, 195))
             self.assertEqual(outer_origin(menu), (345, 226), "designed place")
 
+            hint = hint_at(d, *centre(on(menu, MENU_PASSWORD)))
+            self.assertGreater(hint.width, text_width("マウスの右ボタンをクリック", 12) * 0.8, hint)
             # A left click on the password button does nothing; its popup needs the right one.
             click_in(d, menu, MENU_PASSWORD)
             d.settle()
-            self.assertEqual(sorted(w.title for w in d.windows()), sorted(["モリバン", NOTICE_TITLE]))
+            self.assertEqual(sorted(w.title for w in d.windows()),
+                             sorted(["モリバン", NOTICE_TITLE]))
             self.assertIsNone(d.find(PASSWORD_TITLE))
 
             # The introduction: maximized, black text on white, the menu still open.

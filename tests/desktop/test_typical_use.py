@@ -4,10 +4,10 @@ the return, and the lock with a wrong and then the right password."""
 import os
 import unittest
 
-from flows import (AWAY_STRIP, BOARD_GAP, DEFAULT_DESTINATIONS, LOCK_CANCEL, LOCK_ENTRY,
-                   LOCK_OK, LOCK_PROMPT, MAIN_CLIENT, NOTICE_LINE, PROMPT, centre, choose_destination,
-                   enter_password, leave_away, lock_window, main_window, memo_box, on, outer_origin,
-                   slot_box)
+from flows import (AWAY_STRIP, BOARD_GAP, DEFAULT_DESTINATIONS, LOCK_CANCEL, LOCK_ENTRY, LOCK_OK,
+                   LOCK_PROMPT, MAIN_CLIENT, NOTICE_LINE, PROMPT, centre, choose_destination,
+                   enter_password, hint_at, leave_away, lock_window, main_window, memo_box, on,
+                   outer_origin, slot_box)
 from harness import Desktop, colours, hash_password, text_width, wait_for
 
 
@@ -44,6 +44,9 @@ class TypicalUse(unittest.TestCase):
             self.assertTrue(os.path.isdir(d.marker_dir), "first-start marker")
             # The visible windows: the main window alone.
             self.assertEqual([w.title for w in d.windows()], ["モリバン"])
+            # Resting the mouse on a button shows its hint 右クリックで編集.
+            hint = hint_at(d, *centre(on(main, slot_box(4))))
+            self.assertGreater(hint.width, text_width("右クリックで編集", 12) * 0.8, hint)
 
     def test_destination_shows_the_away_display_and_a_click_on_black_returns(self):
         with Desktop() as d:

@@ -373,34 +373,37 @@ class Desktop:
                     os.path.exists("/tmp/.X11-unix/X%d" % n))
 
     def _start_x(self):
-        args = ["Xvfb", "-screen", "0", "%dx%dx24" % (self.width, self.height),
-                "-nolisten", "tcp", "-noreset"]
         wanted = os.environ.get("MORIVAN_DISPLAY")
-        read_fd = write_fd = None
-        if wanted and self._display_free(int(wanted)):
-            args.insert(1, ":" + wanted)
-            self.display = ":" + wanted
-        else:
-            read_fd, write_fd = os.pipe()
-            args[1:1] = ["-displayfd", str(write_fd)]
-        self._xvfb = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                      pass_fds=(write_fd,) if write_fd else (),
-                                      preexec_fn=_die_with_parent)
-        if write_fd is not None:
-            os.close(write_fd)
-            number = b""
-            while not number.endswith(b"\n"):
-                chunk = os.read(read_fd, 16)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not start")
-                number += chunk
-            os.close(read_fd)
-            self.display = ":" + number.decode().strip()
-        socket = "/tmp/.X11-unix/X" + self.display[1:]
-        wait_for(lambda: os.path.exists(socket) or self._xvfb.poll() is not None, 10, "Xvfb")
-        if self._xvfb.poll() is not None:
-            raise RuntimeError("Xvfb ended at once on " + self.display)
+        # The display asked for, unless another server has it (another test run, say); then the
+        # first free one.
+        if not (wanted and self._display_free(int(wanted)) and self._launch_xvfb(wanted)):
+            if not self._launch_xvfb(None):
+                raise RuntimeError("Xvfb did not start")
         self._x = wait_for(self._try_connect, 10, "a connection to " + self.display)
+
+    def _launch_xvfb(self, number):
+        """Starts Xvfb and waits until it listens; -displayfd tells the number it took, or
+        closes without one when the server gives up (for instance on a display taken)."""
+        read_fd, write_fd = os.pipe()
+        args = ["Xvfb"] + ([":" + number] if number else []) + [
+            "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (self.width, self.height),
+            "-nolisten", "tcp", "-noreset"]
+        proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                pass_fds=(write_fd,), preexec_fn=_die_with_parent)
+        os.close(write_fd)
+        said = b""
+        while not said.endswith(b"\n"):
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                break
+            said += chunk
+        os.close(read_fd)
+        if not said.endswith(b"\n"):
+            self._end(proc)
+            return None
+        self._xvfb = proc
+        self.display = ":" + said.decode().strip()
+        return proc
 
     def _try_connect(self):
         try:

@@ -265,7 +265,7 @@ void TControl::ApplyGeometry() {
 }
 
 void TControl::ApplyPosition() {
-    if (!widget_)
+    if (!widget_ || vcl::MoveOnOverlay(this))
         return;
     QtCall();
     widget_->move(left_, top_);

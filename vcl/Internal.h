@@ -2,6 +2,7 @@
 // Shared parts of the layer's Qt side. Included only by the layer and its testing library.
 
 #include "vcl/Controls.h"
+#include "vcl/Overlay.h"
 
 #include <QColor>
 #include <QFont>
@@ -19,6 +20,8 @@ extern long qtCallCount;
 extern long eventCount;
 inline void QtCall() {
     ++qtCallCount;
+    if (overlayShown)
+        EndOverlay(); // Qt's widgets are brought up to date before anything else reaches Qt
 }
 
 QString ToQ(const String& text);

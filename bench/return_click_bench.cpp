@@ -50,6 +50,12 @@ struct FreshFolder {
     }
 };
 
+// The stored form as the settings file holds it now.
+String StoredPasswordNow() {
+    SettingsFile ini = OpenSettings();
+    return ini->ReadString(kPasswordSection, kPasswordKey, "");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +85,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> times;
+    // The check the click makes, timed in the same runs: the two figures share the machine's
+    // state of the moment.
+    const String stored = StoredPasswordNow();
+    std::vector<double> times, checks;
     for (int i = 0; i <= runs; ++i) {
         // The away display as its ticks make it, the lock window cancelled if it is up.
         if (Form2->Visible())
@@ -92,6 +101,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "return_click_bench: the away display did not come up\n");
             return 1;
         }
+        auto c0 = std::chrono::steady_clock::now();
+        const bool passes = PasswordCheck(Form2->Edit1->Text(), stored);
+        auto c1 = std::chrono::steady_clock::now();
+        if (passes) {
+            std::fprintf(stderr, "return_click_bench: an empty entry passed the check\n");
+            return 1;
+        }
         auto t0 = std::chrono::steady_clock::now();
         Form1->Panel1Click(Form1->Panel1);
         auto t1 = std::chrono::steady_clock::now();
@@ -100,11 +116,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "return_click_bench: the click did not lock the screen\n");
             return 1;
         }
-        if (i > 0) // the first click pays for first use
+        if (i > 0) { // the first click pays for first use
             times.push_back(std::chrono::duration<double>(t1 - t0).count());
+            checks.push_back(std::chrono::duration<double>(c1 - c0).count());
+        }
     }
-    std::printf("{\"runs\": %d, \"click_s\": %.6f, \"min_s\": %.6f}\n", runs, Median(times),
-                *std::min_element(times.begin(), times.end()));
+    std::printf("{\"runs\": %d, \"click_s\": %.6f, \"check_s\": %.6f, \"min_s\": %.6f}\n", runs,
+                Median(times), Median(checks), *std::min_element(times.begin(), times.end()));
     Application->DestroyForms();
     return 0;
 }

@@ -183,13 +183,15 @@ def die_with_parent():
     ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
-def wait_for(condition, timeout, what):
+def wait_for(condition, timeout, what, server=None):
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
+            if server is not None and os.environ.get("MORIVAN_BENCH_KEEP"):
+                server.x.grab(800, 600).save(os.environ["MORIVAN_BENCH_KEEP"])
             raise RuntimeError("timed out waiting for " + what)
         time.sleep(0.05)
 
@@ -222,6 +224,7 @@ class Server:
                                        preexec_fn=die_with_parent)
             wait_for(lambda: "window id #" in self.run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 10, "openbox")
+            time.sleep(0.5)  # openbox announces itself before it has finished starting
 
     def _connect(self):
         try:
@@ -366,7 +369,7 @@ def away_program(server, binary, seconds):
         time.sleep(0.5)  # the window has drawn
         # BitBtn1 lies at 19, 92 of the client area, 120 x 25.
         server.run(["xdotool", "mousemove", str(x + 79), str(y + 104), "click", "1"])
-        wait_for(lambda: box_corner(server.x.grab(800, 600)), 10, "the away display")
+        wait_for(lambda: box_corner(server.x.grab(800, 600)), 10, "the away display", server)
         time.sleep(1.0)  # the look has settled
         return measure_window(server, proc.pid, seconds)
     finally:
@@ -378,11 +381,20 @@ def away_floor(server, floor, seconds):
     server.run(["xdotool", "mousemove", "400", "300"])
     proc = server.spawn([floor, str(seconds + 6)], home)
     try:
-        wait_for(lambda: box_corner(server.x.grab(800, 600)), 10, "the floor's box")
+        wait_for(lambda: box_corner(server.x.grab(800, 600)), 10, "the floor's box", server)
         time.sleep(1.0)
         return measure_window(server, proc.pid, seconds)
     finally:
         end(proc)
+
+
+def retried(measure):
+    """One retry for a round whose screen did not come up as expected."""
+    try:
+        return measure()
+    except RuntimeError as e:
+        print("  %s; once more" % e, flush=True)
+        return measure()
 
 
 # --- the start -----------------------------------------------------------------------------
@@ -455,6 +467,7 @@ def main():
     if args.quick:
         args.rounds, args.seconds, args.start_runs, args.lock_runs = 1, 4.0, 3, 3
 
+    args.build = os.path.abspath(args.build)  # the programs run in their own folders
     binary = os.path.join(args.build, "morivan")
     bench = os.path.join(args.build, "bench")
     for path in (binary, os.path.join(bench, "xlib_floor"), os.path.join(bench, "qt_floor")):
@@ -494,9 +507,10 @@ def main():
         try:
             for i in range(args.rounds):
                 print("away display: round %d of %d ..." % (i + 1, args.rounds), flush=True)
-                rounds["floor"].append(
-                    away_floor(server, os.path.join(bench, "xlib_floor"), args.seconds))
-                rounds["program"].append(away_program(server, binary, args.seconds))
+                rounds["floor"].append(retried(
+                    lambda: away_floor(server, os.path.join(bench, "xlib_floor"), args.seconds)))
+                rounds["program"].append(retried(
+                    lambda: away_program(server, binary, args.seconds)))
         finally:
             server.close()
     finally:
@@ -518,7 +532,7 @@ def main():
     wall_ratio = med(prog_wall) / med(floor_wall)
     rss_ratio = med(prog_rss) / med(floor_rss)
     owasp = meets_owasp(check["m_kib"], check["t"], check["p"])
-    click_ratio = click["click_s"] / check["check_s"]
+    click_ratio = click["click_s"] / click["check_s"]
 
     ok = {
         "away": away_ratio <= TARGETS["away"],
@@ -556,7 +570,7 @@ def main():
             check["m_kib"] // 1024, check["t"], check["p"], check["check_s"] * 1e3,
             TARGETS["check_s"] * 1e3, "met" if owasp else "not met", verdict(ok["check"])),
         "| lock, return click under LockOn | %.0f ms | %.0f ms (one check) | %.2fx | <= %.1fx"
-        " | %s |" % (click["click_s"] * 1e3, check["check_s"] * 1e3, click_ratio,
+        " | %s |" % (click["click_s"] * 1e3, click["check_s"] * 1e3, click_ratio,
                      TARGETS["click"], verdict(ok["click"])),
         "",
         "Away display, each round (CPU seconds; the window manager is not counted):",
@@ -575,7 +589,7 @@ def main():
         " earlier start, no window manager." % args.start_runs,
         "Lock: %d checks of the right password against a verifier made by the program;"
         " the return click is `Panel1Click` timed on the offscreen platform with a password"
-        " stored at start." % args.lock_runs,
+        " stored at start, against the check it makes, timed in the same runs." % args.lock_runs,
     ]
     report = "\n".join(lines) + "\n"
     print()

@@ -43,7 +43,7 @@ Desktop(width=800, height=600, env=None)   context manager; tears everything dow
     pointer_position(); move(x, y); click(x, y, button=1); right_click(x, y); double_click(x, y)
     type_text(text)                        xdotool type (Japanese works: keysyms are remapped)
     key(*names)                            xdotool key, e.g. key("Return"), key("alt+F4")
-    activate(window); close(window)        focus a window; close it with Alt+F4 as a user does
+    activate(window); close(window)        focus a window; close it as its close box does
     popup(); choose_from_popup(index)      the open popup menu; choose its item by keyboard
     pointer_visible()                      the cursor image shown now has any opaque pixel
     bells()                                how many times the display bell has rung so far
@@ -131,6 +131,10 @@ _x11.XGetImage.argtypes = [
     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
 ]
 _x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+_x11.XInternAtom.restype = ctypes.c_ulong
+_x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+_x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                            ctypes.c_void_p]
 _x11.XFree.argtypes = [ctypes.c_void_p]
 _x11.XkbQueryExtension.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 5
 _x11.XkbSelectEvents.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
@@ -148,6 +152,15 @@ class _XImage(ctypes.Structure):
         ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
         ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
         ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+    ]
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
     ]
 
 
@@ -214,6 +227,23 @@ class _XConnection:
             return sum(1 for i in range(ci.width * ci.height) if (ci.pixels[i] >> 24) & 0xFF)
         finally:
             _x11.XFree(ptr)
+
+    def request_close(self, wid):
+        """Asks the window manager to close a window (_NET_CLOSE_WINDOW), as its close box or a
+        task bar does; the window manager sends the window WM_DELETE_WINDOW."""
+        ev = _XClientMessageEvent()
+        ev.type = 33  # ClientMessage
+        ev.send_event = 1
+        ev.window = wid
+        ev.message_type = _x11.XInternAtom(self.dpy, b"_NET_CLOSE_WINDOW", 0)
+        ev.format = 32
+        ev.data[1] = 2  # from a pager: the user asked for it
+        buf = ctypes.create_string_buffer(192)
+        ctypes.memmove(buf, ctypes.byref(ev), ctypes.sizeof(ev))
+        mask = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
+        if not _x11.XSendEvent(self.dpy, self.root, 0, mask, buf):
+            raise RuntimeError("XSendEvent failed")
+        _x11.XSync(self.dpy, 0)
 
     def bells(self):
         _x11.XSync(self.dpy, 0)
@@ -658,9 +688,9 @@ class Desktop:
         self._run(["xdotool", "windowactivate", "--sync", str(window.id)])
 
     def close(self, window):
-        """Closes a window as a user does: activates it and presses Alt+F4 (openbox's Close)."""
-        self.activate(window)
-        self.key("alt+F4")
+        """Closes a window as its close box does: through the window manager, which sends the
+        window WM_DELETE_WINDOW. (Alt+F4 is key("alt+F4") on the active window.)"""
+        self._x.request_close(window.id)
 
     def popup(self, timeout=5):
         """The open popup menu: the program's visible override-redirect window."""

@@ -72,10 +72,11 @@ class TypicalUse(unittest.TestCase):
             self.assertIsNone(d.find("モリバン", where=lambda w: w.width == MAIN_CLIENT[0]))
 
             leave_away(d)
-            main = wait_for(lambda: d.find("モリバン", where=lambda w: w.width == 297), 10,
-                            "the normal main window")
+            # The window leaves full screen first and takes its place a moment later.
+            main = wait_for(lambda: d.find("モリバン", where=lambda w: outer_origin(w) == (200, 100)),
+                            10, "the main window back at 200, 100")
             self.assertEqual((main.width, main.height), MAIN_CLIENT)
-            self.assertEqual(outer_origin(main), (200, 100), "back at 200, 100: %r" % main)
+            self.assertGreater(main.y - main.frame()[1], 10, "with its title bar: %r" % main)
             wait_for(lambda: d.region_is(on(main, PROMPT), colours.YELLOW, 0.6), 5,
                      "the yellow prompt again")
             self.assertTrue(d.pointer_visible(), "the pointer shows again")
@@ -151,9 +152,9 @@ class TypicalUse(unittest.TestCase):
             # The right password opens the board.
             bells = d.bells()
             enter_password(d, "Himitsu7")
-            main = wait_for(lambda: d.find("モリバン"), 10, "the main window after the password")
+            main = wait_for(lambda: d.find("モリバン", where=lambda w: outer_origin(w) == (200, 100)),
+                            10, "the main window at 200, 100 after the password")
             self.assertEqual((main.width, main.height), MAIN_CLIENT)
-            self.assertEqual(outer_origin(main), (200, 100))
             wait_for(lambda: d.find(where=lambda w: (w.width, w.height) == (800, 600)) is None,
                      5, "the lock window to go")
             self.assertEqual(d.bells(), bells, "no beep for the right password")

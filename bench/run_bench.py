@@ -296,27 +296,27 @@ def state_at(p, n):
 
 
 def count_ticks(samples):
-    """Ticks between the first and the last of [(time, (left, top))]: the number that fits the
+    """Ticks between the first and the last of [(time, (left, top))]: the numbers that fit the
     known path through every sample, the nearest to 100 per second when several fit."""
     t0, first = samples[0]
-    candidates = [(px, py) for px in axis_phases(first[0], X_LOW, X_HIGH)
-                  for py in axis_phases(first[1], Y_LOW, Y_HIGH)]
+    gaps = [(tb - ta, pos) for (ta, _), (tb, pos) in zip(samples, samples[1:])]
     best = None
-    for phase in candidates:
-        total = 0
-        fits = True
-        for (ta, _), (tb, pos) in zip(samples, samples[1:]):
-            expected = 100 * (tb - ta)
-            fitting = [n for n in range(int(expected * 0.5), int(expected * 1.5) + 3)
-                       if state_at(phase, total + n) == pos]
-            if not fitting:
-                fits = False
-                break
-            total += min(fitting, key=lambda n: abs(n - expected))
-        if fits:
-            miss = abs(total - 100 * (samples[-1][0] - t0))
+
+    def search(phase, index, total, miss):
+        nonlocal best
+        if index == len(gaps):
             if best is None or miss < best[1]:
                 best = (total, miss)
+            return
+        seconds, pos = gaps[index]
+        expected = 100 * seconds
+        for n in range(0, int(expected * 2) + 3):
+            if state_at(phase, total + n) == pos:
+                search(phase, index + 1, total + n, miss + abs(n - expected))
+
+    for px in axis_phases(first[0], X_LOW, X_HIGH):
+        for py in axis_phases(first[1], Y_LOW, Y_HIGH):
+            search((px, py), 0, 0, 0.0)
     if best is None:
         raise RuntimeError("the box did not follow the away display's path: %r" % samples)
     return best[0]

@@ -1,4 +1,5 @@
 #include "vcl/Forms.h"
+#include "vcl/FormsX11.h"
 #include "vcl/Internal.h"
 #include "vcl/StdCtrls.h"
 
@@ -9,12 +10,15 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 using vcl::QtCall;
@@ -22,10 +26,21 @@ using vcl::ToQ;
 
 TApplication* Application = new TApplication(); // lives as long as the program
 
+namespace vcl {
+// Set by the testing library: -1 lets the window system decide whether a grab is had, 0 and 1
+// stand for a refusal and a grant (the offscreen platform cannot grab at all).
+int grabOverride = -1;
+} // namespace vcl
+
+namespace {
+int handlerDepth = 0;
+} // namespace
+
 void DispatchEvent(const TNotifyEvent& handler, TObject* sender) {
     if (!handler)
         return;
     ++vcl::eventCount;
+    ++handlerDepth;
     try {
         handler(sender);
     } catch (const std::exception& e) {
@@ -33,6 +48,9 @@ void DispatchEvent(const TNotifyEvent& handler, TObject* sender) {
     } catch (...) {
         Application->HandleException(sender, Exception("不明なエラーが発生しました"));
     }
+    // The forms shown and hidden by a handler are told about once it has run to its end.
+    if (--handlerDepth == 0 && Application)
+        Application->NotifyFormVisibility();
 }
 
 namespace {
@@ -80,6 +98,12 @@ protected:
             form_->WindowActivated();
         return QWidget::event(event);
     }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        // Only the window system's own changes: a state the layer sets comes unsolicited.
+        if (event->type() == QEvent::WindowStateChange && event->spontaneous())
+            form_->WindowStateChanged();
+    }
     void keyPressEvent(QKeyEvent* event) override {
         const int key = event->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -96,6 +120,28 @@ protected:
 private:
     TForm* form_;
 };
+
+// How long a grab that the window system refuses is tried for before the form says so, how
+// often meanwhile, and how often a held grab is renewed and its window raised.
+constexpr int kGrabWaitMs = 1000;
+constexpr int kGrabRetryMs = 50;
+constexpr int kGrabKeepMs = 250;
+
+// The one form whose grab the program holds: a release by any other form must not end it.
+TForm* grabHolder = nullptr;
+
+long long SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool OnX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool CanStack() {
+    return QGuiApplication::platformName() != QLatin1String("offscreen");
+}
 
 } // namespace
 
@@ -114,6 +160,8 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), icon_(std::make_unique<T
 }
 
 TForm::~TForm() {
+    if (grabHolder == this)
+        grabHolder = nullptr;
     DestroyComponents();
     if (Application)
         Application->FormDestroyed(this);
@@ -187,6 +235,7 @@ void TForm::SetBorderStyle(TFormBorderStyle value) {
         return;
     borderStyle_ = value;
     ApplyWindowFlags();
+    ApplyBypass();
     ApplyGeometry();
     UpdateScrollRange();
 }
@@ -243,16 +292,22 @@ void TForm::ShowWindowNow() {
     applying_ = true;
     ApplySizeConstraints();
     UpdateTabChain();
+    if (!widget_->isVisible())
+        SyncBypass();
     const Qt::WindowStates bare =
         widget_->windowState() &
         ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     switch (windowState_) {
     case wsMaximized:
         // Borderless and maximized covers the whole screen, panels included.
-        if (Bordered())
+        if (Bordered()) {
             widget_->showMaximized();
-        else
+        } else {
             widget_->showFullScreen();
+            // No window manager sizes a window that bypasses it.
+            if (bypassedWindow_)
+                widget_->setGeometry(widget_->screen()->geometry());
+        }
         break;
     case wsMinimized:
         widget_->showMinimized();
@@ -266,9 +321,9 @@ void TForm::ShowWindowNow() {
         break;
     }
     // The window made visible last is in front, also among stay-on-top windows.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) // it cannot stack
+    if (CanStack())
         widget_->raise();
-    widget_->activateWindow();
+    Activate();
     // The window system still has the focus on this window from before it was hidden (the
     // offscreen platform never takes it away), so no activation comes: take it up again.
     if (QGuiApplication::focusWindow() == widget_->windowHandle() &&
@@ -283,6 +338,7 @@ void TForm::ShowWindowNow() {
     if (!activeControl_)
         activeControl_ = FirstTabControl();
     FocusActiveControl();
+    StartInputGrab();
 }
 
 namespace {
@@ -335,8 +391,10 @@ void TForm::ApplyVisible() {
     } else {
         QtCall();
         widget_->hide();
+        DropInputGrab();
         ActivateNextForm();
     }
+    Application->FormVisibilityChanged();
 }
 
 void TForm::ApplyGeometry() {
@@ -368,6 +426,20 @@ void TForm::WindowMoved() {
         width_ = client.width() + (Bordered() ? 2 * vcl::kFrame : 0);
         height_ = client.height() + (Bordered() ? 2 * vcl::kFrame + vcl::kCaption : 0);
     }
+}
+
+void TForm::WindowStateChanged() {
+    if (applying_ || !visible_ || !widget_->isVisible())
+        return;
+    // The user minimized, maximized or restored the window: the component follows, so that
+    // setting the old state again takes effect.
+    const Qt::WindowStates state = widget_->windowState();
+    if (state & Qt::WindowMinimized)
+        windowState_ = wsMinimized;
+    else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        windowState_ = wsMaximized;
+    else
+        windowState_ = wsNormal;
 }
 
 void TForm::ClientResized() {
@@ -478,6 +550,8 @@ bool TForm::CloseRequested() {
     if (!CanClose())
         return false;
     visible_ = false; // Qt hides the window
+    DropInputGrab();
+    Application->FormVisibilityChanged();
     if (Application->MainForm() == this)
         Application->Terminate();
     else
@@ -492,10 +566,173 @@ void TForm::Close() {
         visible_ = false;
         QtCall();
         widget_->hide();
+        DropInputGrab();
         ActivateNextForm();
+        Application->FormVisibilityChanged();
     }
     if (Application->MainForm() == this)
         Application->Terminate();
+}
+
+// ---- Holding the keyboard and the pointer ---------------------------------------------------
+
+// On X11 a window that the window manager handles stays below every window that bypasses it
+// (menus, notifications, another program's full-screen window): a borderless grabbing form
+// bypasses the window manager too, so that raising it puts it above them all.
+bool TForm::BypassesWindowManager() const {
+    return inputGrab_ && !Bordered() && OnX11();
+}
+
+// Qt's own bypass flag makes it create the window anew, which races with the window manager's
+// release of the old one; the layer sets the window's override-redirect attribute itself, while
+// the window is unmapped, and Qt goes on as for any other window.
+void TForm::ApplyBypass() {
+    if (BypassesWindowManager() == (bypassedWindow_ != 0))
+        return;
+    if (!widget_->isVisible()) {
+        SyncBypass(); // now or at the next show
+        return;
+    }
+    QtCall();
+    applying_ = true;
+    widget_->hide();
+    applying_ = false;
+    ShowWindowNow();
+}
+
+// Before the window maps: its override-redirect attribute as the form wants it.
+void TForm::SyncBypass() {
+    const bool wanted = BypassesWindowManager();
+    if (!wanted && !bypassedWindow_)
+        return;
+    const WId window = NativeWindow();
+    if (wanted && bypassedWindow_ != window) {
+        // Until the window manager has let go of the window, it may still unmap it.
+        vcl::x11::AwaitRelease(window);
+        vcl::x11::SetOverrideRedirect(window, true);
+        bypassedWindow_ = window;
+    } else if (!wanted && bypassedWindow_) {
+        if (bypassedWindow_ == window) {
+            vcl::x11::SetOverrideRedirect(window, false);
+            // Qt wrote its states there with no window manager to clear them, and adds to what
+            // it finds at the next show: a full-screen state would stay.
+            vcl::x11::ForgetWindowState(window);
+        }
+        bypassedWindow_ = 0;
+    }
+}
+
+// The X window now: Qt's xcb backend makes a new one when the stay-on-top hint changes, which
+// QWidget::winId does not follow.
+unsigned long long TForm::NativeWindow() const {
+    widget_->winId(); // created if need be
+    QWindow* window = widget_->windowHandle();
+    return window && window->handle() ? window->winId() : 0;
+}
+
+// Qt asks the window manager to activate a window, which one that bypasses it never is.
+void TForm::Activate() {
+    if (bypassedWindow_)
+        vcl::x11::Focus(bypassedWindow_);
+    else
+        widget_->activateWindow();
+}
+
+void TForm::SetInputGrab(bool value) {
+    if (value == inputGrab_)
+        return;
+    QtCall();
+    inputGrab_ = value;
+    if (value) {
+        ApplyBypass(); // a visible window shows again, and asks for the grab as it does
+        StartInputGrab();
+    } else {
+        DropInputGrab();
+        ApplyBypass();
+    }
+}
+
+// On a request, and at every show while requested (mapping the window again ends its grab).
+void TForm::StartInputGrab() {
+    if (!inputGrab_ || !visible_)
+        return;
+    if (!grabTimer_) {
+        grabTimer_ = new QTimer(widget_);
+        grabTimer_->setSingleShot(true);
+        QObject::connect(grabTimer_, &QTimer::timeout, widget_, [this] { KeepInputGrab(); });
+    }
+    grabDeadline_ = SteadyMs() + kGrabWaitMs;
+    if (grabState_ == igsNone)
+        grabState_ = igsTrying;
+    // The first try right away; the window may not be viewable yet, the timer tries again.
+    grabTimer_->start(0);
+}
+
+// The grab's timer: tries to get it, renews it (a popup menu of the program takes it over and
+// drops it when it closes), and keeps the window above the others and active.
+void TForm::KeepInputGrab() {
+    if (!inputGrab_ || !visible_)
+        return;
+    if (QApplication::activePopupWidget()) {
+        grabTimer_->start(kGrabRetryMs); // the popup holds the grab until it closes
+        return;
+    }
+    QWindow* window = widget_->windowHandle();
+    bool had = false;
+    if (vcl::grabOverride >= 0) {
+        had = vcl::grabOverride == 1;
+    } else if (window && widget_->isVisible()) {
+        // Both are asked for each time: whatever can be had is held.
+        const bool keyboard = window->setKeyboardGrabEnabled(true);
+        const bool pointer = window->setMouseGrabEnabled(true);
+        had = keyboard && pointer;
+    }
+    if (had) {
+        grabHolder = this;
+        if (CanStack())
+            widget_->raise();
+        if (window && QGuiApplication::focusWindow() != window)
+            Activate();
+        SetGrabState(igsHeld, true);
+        grabTimer_->start(kGrabKeepMs);
+        return;
+    }
+    if (grabState_ == igsHeld) { // lost, and another client took it meanwhile
+        grabDeadline_ = SteadyMs() + kGrabWaitMs;
+        SetGrabState(igsTrying, true);
+    }
+    if (SteadyMs() < grabDeadline_) {
+        grabTimer_->start(kGrabRetryMs);
+    } else {
+        SetGrabState(igsFailed, true);
+        grabTimer_->start(kGrabKeepMs); // had later, it still locks
+    }
+}
+
+void TForm::DropInputGrab() {
+    if (grabTimer_)
+        grabTimer_->stop();
+    if (grabHolder == this) {
+        grabHolder = nullptr;
+        if (QWindow* window = widget_->windowHandle(); window && vcl::grabOverride < 0) {
+            window->setKeyboardGrabEnabled(false);
+            window->setMouseGrabEnabled(false);
+        }
+    }
+    grabState_ = igsNone;
+    if (inputGrab_ && !visible_) {
+        // Hidden: the hold is over, and the window goes back to the window manager.
+        inputGrab_ = false;
+        SyncBypass();
+    }
+}
+
+void TForm::SetGrabState(TInputGrabState state, bool notify) {
+    if (state == grabState_)
+        return;
+    grabState_ = state;
+    if (notify)
+        DispatchEvent(OnInputGrabChange, this);
 }
 
 void TForm::DoCreate() {
@@ -571,6 +808,25 @@ void TApplication::Terminate() {
 void TApplication::ProcessMessages() {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
+}
+
+void TApplication::FormVisibilityChanged() {
+    if (visibilityChanged_)
+        return;
+    visibilityChanged_ = true;
+    // Changes outside any handler (the first show, the close box) and those made by
+    // OnFormVisibilityChange itself are told at the next turn of the event loop.
+    if ((handlerDepth == 0 || notifyingVisibility_) && QCoreApplication::instance())
+        QTimer::singleShot(0, qApp, [this] { NotifyFormVisibility(); });
+}
+
+void TApplication::NotifyFormVisibility() {
+    if (!visibilityChanged_ || notifyingVisibility_)
+        return;
+    visibilityChanged_ = false;
+    notifyingVisibility_ = true;
+    DispatchEvent(OnFormVisibilityChange, this);
+    notifyingVisibility_ = false;
 }
 
 void TApplication::HandleException(TObject* Sender, const std::exception& E) {

@@ -16,6 +16,14 @@ constexpr TBorderIcons biHelp = 8;
 
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
+// Where a form's hold on the keyboard and the pointer stands.
+enum TInputGrabState {
+    igsNone,   // not asked for, or the form is hidden
+    igsTrying, // asked for; another client holds a grab or the window is not viewable yet
+    igsHeld,   // the keyboard and the pointer come only to this form
+    igsFailed  // not had within a second; still tried now and then
+};
+
 // One window. Left/Top/Width/Height are outer measures, frame and caption included; the
 // layer maps them to the client area with fixed frame metrics (4 pixels each side and a
 // 19-pixel caption for a bordered window, nothing for bsNone), so outer 305 x 300 is client
@@ -56,8 +64,20 @@ public:
     // program, any other form is hidden.
     void Close();
 
+    // Holds the keyboard and the pointer for this form while it is visible, as a screen lock
+    // needs: keys and clicks meant for other windows, and the window manager's own keys, come
+    // to this form, whose controls go on working. A borderless form then also keeps above
+    // every other window, also one that bypasses the window manager. A grab that another
+    // client holds is waited for up to a second. Hiding the form ends the hold and sets the
+    // property back to false.
+    bool InputGrab() const { return inputGrab_; }
+    void SetInputGrab(bool value);
+    TInputGrabState InputGrabState() const { return grabState_; }
+
     TNotifyEvent OnCreate;
     TCloseQueryEvent OnCloseQuery;
+    // The hold was had after a wait, could not be had within a second, or was lost.
+    TNotifyEvent OnInputGrabChange;
 
     // Run by TApplication::CreateForm after the global reference is stored.
     void DoCreate();
@@ -68,8 +88,9 @@ public:
     bool CloseRequested(); // the close box or Alt+F4: true when the window may close
     void FocusMovedTo(TWinControl* control);
     void WindowActivated();
-    void WindowMoved();   // the window system moved or resized the window
-    void ClientResized(); // the client area got a new size
+    void WindowMoved();        // the window system moved or resized the window
+    void ClientResized();      // the client area got a new size
+    void WindowStateChanged(); // the user minimized, maximized or restored the window
 
 protected:
     QWidget* CreateWidget() override;
@@ -89,6 +110,15 @@ protected:
     bool CanClose();
     void ActivateNextForm();
     TWinControl* FirstTabControl() const;
+    bool BypassesWindowManager() const;
+    void ApplyBypass();
+    void SyncBypass();
+    void Activate();
+    unsigned long long NativeWindow() const;
+    void StartInputGrab();
+    void KeepInputGrab();
+    void DropInputGrab();
+    void SetGrabState(TInputGrabState state, bool notify);
 
     String caption_;
     TFormStyle formStyle_ = fsNormal;
@@ -102,6 +132,11 @@ protected:
     class QScrollArea* scroll_ = nullptr;
     bool applying_ = false;
     long shownSerial_ = 0; // when the window was last made visible
+    bool inputGrab_ = false;
+    unsigned long long bypassedWindow_ = 0; // the native window made override-redirect
+    TInputGrabState grabState_ = igsNone;
+    class QTimer* grabTimer_ = nullptr;
+    long long grabDeadline_ = 0; // ms of the steady clock: until then a failed try is waited on
 };
 
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
@@ -140,8 +175,16 @@ public:
     void HandleException(TObject* Sender, const std::exception& E);
     TExceptionEvent OnException;
 
+    // Runs once forms have been shown or hidden, when the handler that did it has finished (or
+    // at the next turn of the event loop for changes outside handlers), so that it sees where
+    // the forms ended and not the steps between.
+    TNotifyEvent OnFormVisibilityChange;
+
     // Destroys every form made by CreateForm and forgets the main form (test fixtures).
     void DestroyForms();
+
+    void FormVisibilityChanged(); // for TForm
+    void NotifyFormVisibility();  // runs OnFormVisibilityChange when a change is pending
 
 private:
     void FormCreated(TForm* form);
@@ -151,6 +194,8 @@ private:
     TForm* mainForm_ = nullptr;
     std::vector<TForm*> forms_;
     bool terminated_ = false;
+    bool visibilityChanged_ = false;
+    bool notifyingVisibility_ = false;
 };
 
 extern TApplication* Application;

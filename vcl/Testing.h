@@ -54,6 +54,7 @@ TControl* FocusedControl();
 int ScreenLeft(TForm* form); // outer measures as the window system has them
 int ScreenTop(TForm* form);
 bool IsMaximized(TForm* form);
+bool IsMinimized(TForm* form);
 bool IsStayOnTop(TForm* form);
 bool IsFrameless(TForm* form);
 // Where the window system has the client area, in screen pixels.
@@ -74,6 +75,15 @@ int DarkPixels(TControl* control);
 // Counts of the layer's calls into Qt and of events fired, for the equal-value contract.
 long QtCallCount();
 long EventCount();
+
+// The window system's answer when a form asks to hold the keyboard and the pointer: granted,
+// or refused as when another client holds a grab (the offscreen platform cannot grab, so it
+// always refuses); UsePlatformGrabs goes back to the platform's own answer.
+void SetGrabsGranted(bool granted);
+void UsePlatformGrabs();
+
+// The user minimizes, maximizes or restores the window through the window manager.
+void WindowManagerSetsState(TForm* form, TWindowState state);
 
 // The platform's counters.
 int CursorDisplayCount();

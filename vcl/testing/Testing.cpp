@@ -15,6 +15,10 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace vcl {
+extern int grabOverride; // in Forms.cpp
+} // namespace vcl
+
 namespace vcltest {
 
 void ProcessEvents(int ms) {
@@ -233,6 +237,10 @@ bool IsMaximized(TForm* form) {
     return form->Widget()->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
 }
 
+bool IsMinimized(TForm* form) {
+    return form->Widget()->windowState() & Qt::WindowMinimized;
+}
+
 bool IsStayOnTop(TForm* form) {
     return form->Widget()->windowFlags() & Qt::WindowStaysOnTopHint;
 }
@@ -307,6 +315,26 @@ void ResetCursorDisplayCount() {
 }
 int BeepCount() {
     return vcl::BeepCount();
+}
+
+void SetGrabsGranted(bool granted) {
+    vcl::grabOverride = granted ? 1 : 0;
+}
+void UsePlatformGrabs() {
+    vcl::grabOverride = -1;
+}
+
+void WindowManagerSetsState(TForm* form, TWindowState state) {
+    // On the window: the platform reports the change back as the window system's own.
+    QWindow* window = form->Widget()->windowHandle();
+    Qt::WindowStates states = window->windowStates() &
+                              ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (state == wsMinimized)
+        states |= Qt::WindowMinimized;
+    else if (state == wsMaximized)
+        states |= Qt::WindowMaximized;
+    window->setWindowStates(states);
+    ProcessEvents();
 }
 
 } // namespace vcltest

@@ -11,6 +11,8 @@ TForm2* Form2 = nullptr;
 namespace {
 
 constexpr const char* kFontFace = "ＭＳ Ｐゴシック";
+constexpr const char* kNotLockedNotice =
+    "キーボードとマウスを占有できません。画面はロックされていません";
 
 void SetFont(TControl* control, int pixels, TFontStyles style, TColor color) {
     TFont* font = control->Font();
@@ -24,6 +26,10 @@ void SetFont(TControl* control, int pixels, TFontStyles style, TColor color) {
 
 TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
     CreateLayout();
+}
+
+TForm2::~TForm2() {
+    Application->OnFormVisibilityChange = nullptr;
 }
 
 // ---- Layout of the lock window, as designed ------------------------------------------------
@@ -77,12 +83,25 @@ void TForm2::CreateLayout() {
     SetFont(BitBtn2, 16, fsBold, clBlack);
     BitBtn2->SetTabOrder(2);
 
+    Label2 = new TLabel(this);
+    Label2->SetName("Label2");
+    Label2->SetParent(this);
+    Label2->SetVisible(false);
+    Label2->SetAutoSize(true);
+    Label2->SetTransparent(false);
+    Label2->SetBounds(224, 320, 480, 16);
+    Label2->SetColor(clBlack);
+    SetFont(Label2, 16, fsBold, clYellow);
+    Label2->SetCaption(kNotLockedNotice);
+
     SetActiveControl(Edit1);
 
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
     BitBtn1->OnClick = [this](TObject* Sender) { BitBtn1Click(Sender); };
     BitBtn2->OnClick = [this](TObject* Sender) { BitBtn2Click(Sender); };
+    OnInputGrabChange = [this](TObject* Sender) { HoldInput(Sender); };
+    Application->OnFormVisibilityChange = [this](TObject* Sender) { HoldInput(Sender); };
 }
 
 // ---- Handlers ------------------------------------------------------------------------------
@@ -122,4 +141,18 @@ void TForm2::BitBtn2Click(TObject*) {
 // hide the lock and leave the screen open.
 void TForm2::FormCloseQuery(TObject*, bool& CanClose) {
     CanClose = false;
+}
+
+// The screen is locked while the lock window is up alone, and while the away display runs
+// under the lock (over the lock window after CANCEL, or before the first return): then keys
+// and clicks reach only that window. Once the main window shows, the user may use the desktop
+// again. A lock that cannot hold says so instead of pretending.
+void TForm2::HoldInput(TObject*) {
+    if (!Form1)
+        return;
+    const bool awayUnderLock = LockOn && Form1->Visible() && Form1->Panel1->Color() == clBlack;
+    const bool lockAlone = Visible() && !Form1->Visible();
+    Form1->SetInputGrab(awayUnderLock);
+    SetInputGrab(lockAlone);
+    Label2->SetVisible(lockAlone && InputGrabState() == igsFailed);
 }

@@ -9,15 +9,20 @@
 class TForm2 : public TForm {
 public:
     explicit TForm2(TComponent* AOwner);
+    ~TForm2() override;
 
     TLabel* Label1;
     TEdit* Edit1;
     TBitBtn* BitBtn1; // OK
     TBitBtn* BitBtn2; // CANCEL
+    TLabel* Label2;   // says that the screen is not locked when the grab cannot be had
 
     void FormCreate(TObject* Sender);
     void BitBtn1Click(TObject* Sender);
     void BitBtn2Click(TObject* Sender);
+    // After forms are shown or hidden, and when the grab is had or refused: holds the keyboard
+    // and the pointer while the screen is locked.
+    void HoldInput(TObject* Sender);
 
     // The lock window's own copy of "LOCK", read once at creation.
     String StoredPassword;

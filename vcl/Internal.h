@@ -58,7 +58,8 @@ TForm* ParentForm(const TControl* control);
 constexpr int kFrame = 4;
 constexpr int kCaption = 19;
 
-// Margin between a memo's border and its text, on every side.
+// Margin between a memo's border and its text at the left and right; the first line starts
+// at the top.
 constexpr int kMemoMargin = 2;
 
 // Counters of the user functions.

@@ -23,10 +23,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QValidator>
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 using vcl::FromQ;
@@ -105,7 +107,13 @@ class MemoWidget : public QTextEdit {
 public:
     bool wantReturns = true;
     bool sunken = true;
+    int lineHeight = 1;
+    QTextBlockFormat lineFormat;
     QPen boldOutline = QPen(Qt::NoPen);
+
+    MemoWidget() {
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MemoWidget::SnapToLine);
+    }
 
     // Qt makes no synthetic bold from 64 pixels up, so a bold face without a bold style
     // (IPAPGothic) would show regular in the 48-point memo; an outline of the glyphs as wide
@@ -124,29 +132,67 @@ public:
                 outline.setJoinStyle(Qt::RoundJoin);
             }
         }
-        if (outline == boldOutline)
-            return;
         boldOutline = outline;
-        ApplyBoldOutline();
     }
-    void ApplyBoldOutline() {
+
+    // The platform's edit control: each line is as high as the font's characters, the first
+    // starts at the top of the client area, and only whole lines show. Qt's own line is
+    // ascent + descent, taller for the substitute face, so a proportional line height brings
+    // it down to the character height; its baseline stays at the ascent, where the glyphs fit,
+    // and what reaches below the line is cut at the bottom. Set outside the undo history, so
+    // that no undo takes the format away; a new text or font starts a fresh history.
+    void FormatText() {
         const QSignalBlocker blocker(this);
-        QTextCharFormat format;
-        format.setTextOutline(boldOutline);
-        QTextCursor all(document());
+        QTextDocument* doc = document();
+        const QFontMetricsF metrics(font(), viewport());
+        const int pixels = font().pixelSize() > 0 ? font().pixelSize() : int(metrics.height());
+        lineHeight = std::max(1, pixels);
+        const qreal natural =
+            std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(metrics.leading(), 0));
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+        frame.setMargin(vcl::kMemoMargin);
+        frame.setTopMargin(0);
+        frame.setBottomMargin(0);
+        doc->rootFrame()->setFrameFormat(frame);
+        lineFormat.setLineHeight(100.0 * lineHeight / std::max<qreal>(natural, 1),
+                                 QTextBlockFormat::ProportionalHeight);
+        QTextCharFormat chars;
+        chars.setTextOutline(boldOutline);
+        QTextCursor all(doc);
         all.select(QTextCursor::Document);
-        all.mergeCharFormat(format);
+        all.mergeBlockFormat(lineFormat);
+        all.mergeCharFormat(chars);
+        doc->setUndoRedoEnabled(undo);
         QTextCursor typing = textCursor();
-        typing.mergeCharFormat(format);
+        typing.mergeCharFormat(chars);
         setTextCursor(typing);
+        UpdateViewport();
+    }
+
+    // The view is a whole number of lines high; the rest of the client area shows the colour.
+    void UpdateViewport() {
+        const int border = sunken ? 2 : 1;
+        const int client = std::max(0, height() - 2 * border);
+        const int rest = client >= lineHeight ? client % lineHeight : 0;
+        setViewportMargins(border, border, border, border + rest);
+        SnapToLine(verticalScrollBar()->value());
+    }
+
+    // The view scrolls by whole lines, as the caret moves or the wheel turns (Qt's steps are
+    // the font's line spacing, and the caret reaches a little below its line).
+    void SnapToLine(int value) {
+        if (viewport()->height() < lineHeight || value % lineHeight == 0)
+            return;
+        verticalScrollBar()->setValue((value + lineHeight / 2) / lineHeight * lineHeight);
     }
 
     // The border is drawn here, as the platform's edit control draws it: a sunken 3-D edge
     // of two pixels or a flat black line.
     void SetBorder(bool sunkenEdge) {
         sunken = sunkenEdge;
-        const int width = sunken ? 2 : 1;
-        setViewportMargins(width, width, width, width);
+        UpdateViewport();
         update();
     }
 
@@ -165,12 +211,15 @@ protected:
         }
         return QTextEdit::event(event);
     }
+    void resizeEvent(QResizeEvent* event) override {
+        UpdateViewport();
+        QTextEdit::resizeEvent(event);
+    }
     void keyPressEvent(QKeyEvent* event) override {
         // A line feed (Ctrl+Enter, or the Linefeed key) makes a new line, as in the
         // platform's memo, also without WantReturns.
         if (event->text() == QStringLiteral("\n") && !isReadOnly()) {
-            QKeyEvent enter(event->type(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            QTextEdit::keyPressEvent(&enter);
+            NewLine();
             event->accept();
             return;
         }
@@ -179,10 +228,10 @@ protected:
                 event->ignore(); // the form's default button
                 return;
             }
-            if (isReadOnly()) {
-                event->accept();
-                return;
-            }
+            if (!isReadOnly())
+                NewLine();
+            event->accept();
+            return;
         }
         if (!event->text().isEmpty() && !vcl::Cp932Holds(event->text())) {
             event->accept();
@@ -204,6 +253,28 @@ protected:
         QMimeData plain;
         plain.setText(vcl::DropNonCp932(source->text()));
         QTextEdit::insertFromMimeData(&plain);
+        // Pasted lines come with Qt's plain format: they get the memo's, in the same undo step.
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            const QTextBlockFormat format = block.blockFormat();
+            if (format.lineHeightType() != lineFormat.lineHeightType() ||
+                format.lineHeight() != lineFormat.lineHeight()) {
+                QTextCursor all(document());
+                all.joinPreviousEditBlock();
+                all.select(QTextCursor::Document);
+                all.mergeBlockFormat(lineFormat);
+                all.endEditBlock();
+                break;
+            }
+        }
+    }
+
+private:
+    // Qt's own Enter on an empty line only drops the line's format; the memo's keeps it.
+    void NewLine() {
+        QTextCursor cursor = textCursor();
+        cursor.insertBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
     }
 };
 
@@ -302,8 +373,7 @@ public:
         QtCall();
         const QSignalBlocker blocker(Editor());
         Editor()->setPlainText(plain);
-        if (Editor()->boldOutline.style() != Qt::NoPen)
-            Editor()->ApplyBoldOutline();
+        Editor()->FormatText();
     }
 
 private:
@@ -476,6 +546,7 @@ void TMemo::ApplyFont() {
     auto* editor = static_cast<MemoWidget*>(widget_);
     editor->document()->setDefaultFont(editor->font());
     editor->UpdateBoldOutline();
+    editor->FormatText();
 }
 
 void TMemo::ApplyGeometry() {

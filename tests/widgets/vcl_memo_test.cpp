@@ -178,6 +178,98 @@ TEST_F(MemoTest, BoldStaysBoldAt48Points) {
     EXPECT_GT(vcltest::DarkPixels(memo), bold) << "replaced lines are bold too";
 }
 
+// A line is as high as the font's characters and the first starts at the top of the client
+// area, as on the platform, so two lines fit unscrolled and uncut: the same text shows as many
+// dark pixels on the first line as on the second. What lies below the last whole line does
+// not show. An entry field holds the focus, so that no caret is drawn.
+TEST_F(MemoTest, LinesAreAsHighAsTheCharactersFromTheTop) {
+    form->SetBounds(0, 0, 700, 300);
+    auto* other = Make<TEdit>(form, "Edit1");
+    other->SetBounds(0, 250, 100, 21);
+    ShowForm();
+    other->SetFocus();
+    struct Case {
+        const char* name;
+        int width, height, pixels;
+        bool ctl3D;
+    };
+    const Case cases[] = {
+        {"the main window's memo", 260, 60, 27, true},
+        {"the away display's memo", 620, 135, 64, true},
+        {"the password dialog's note", 217, 41, 16, false},
+    };
+    const String text = "第2会議室";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memo->SetBounds(10, 10, c.width, c.height);
+        memo->Font()->SetHeight(c.pixels);
+        memo->SetCtl3D(c.ctl3D);
+        memo->Lines()->SetText("");
+        const int empty = vcltest::DarkPixels(memo);
+        memo->Lines()->SetText(text + "\r\n");
+        const int first = vcltest::DarkPixels(memo);
+        EXPECT_GT(first - empty, c.pixels * 5) << "the text shows";
+        memo->Lines()->SetText("\r\n" + text);
+        EXPECT_EQ(vcltest::DarkPixels(memo), first) << "the second line shows the same";
+        memo->Lines()->SetText("\r\n\r\n" + text);
+        EXPECT_EQ(vcltest::DarkPixels(memo), empty) << "no part of a third line shows";
+        EXPECT_EQ(memo->Lines()->Count(), 3);
+    }
+}
+
+// The view stays at the top while the caret's line is visible and scrolls by whole lines when
+// the caret leaves it.
+TEST_F(MemoTest, ScrollsByWholeLinesOnlyForTheCaret) {
+    auto* other = Make<TEdit>(form, "Edit1");
+    other->SetBounds(0, 250, 100, 21);
+    ShowForm();
+    other->SetFocus();
+    const String lines[] = {"第2会議室", "内線1234", "社長室"};
+    memo->Lines()->SetText(lines[0] + "\r\n" + lines[1]);
+    const int firstTwo = vcltest::DarkPixels(memo);
+    memo->Lines()->SetText(lines[1] + "\r\n" + lines[2]);
+    const int lastTwo = vcltest::DarkPixels(memo);
+    ASSERT_NE(firstTwo, lastTwo);
+
+    memo->Lines()->SetText(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2]);
+    const struct {
+        const char* step;
+        vcltest::Key key;
+        int shows;
+    } steps[] = {
+        {"down to the second line", vcltest::KeyDown, firstTwo},
+        {"down to the third line", vcltest::KeyDown, lastTwo},
+        {"up to the second line", vcltest::KeyUp, lastTwo},
+        {"up to the first line", vcltest::KeyUp, firstTwo},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        memo->SetFocus();
+        vcltest::PressKey(memo, s.key);
+        other->SetFocus();
+        vcltest::ProcessEvents();
+        EXPECT_EQ(vcltest::DarkPixels(memo), s.shows);
+    }
+}
+
+// Typed lines, also one begun on an empty line, keep the line height of set text.
+TEST_F(MemoTest, TypedLinesKeepTheLineHeight) {
+    auto* other = Make<TEdit>(form, "Edit1");
+    other->SetBounds(0, 250, 100, 21);
+    ShowForm();
+    other->SetFocus();
+    memo->Lines()->SetText("\r\n内線1234");
+    const int set = vcltest::DarkPixels(memo);
+    memo->Lines()->SetText("");
+    memo->SetFocus();
+    vcltest::PressKey(memo, vcltest::KeyEnter);
+    vcltest::TypeText(memo, "内線1234");
+    other->SetFocus();
+    vcltest::ProcessEvents();
+    EXPECT_EQ(memo->Lines()->Text(), "\r\n内線1234");
+    EXPECT_EQ(vcltest::DarkPixels(memo), set);
+}
+
 TEST(Points, ConvertAt96DotsPerInch) {
     struct Case {
         int points, pixels;

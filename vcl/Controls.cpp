@@ -116,6 +116,7 @@ TControl::~TControl() {
 
 QWidget* TControl::Widget() const {
     EnsureWidget();
+    SyncWidget();
     return widget_;
 }
 

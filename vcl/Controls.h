@@ -77,6 +77,9 @@ protected:
     // Creates the widget and mirrors the whole state into it; the concrete classes call it
     // at the end of their constructors.
     void EnsureWidget() const;
+    // Brings state the control holds back from Qt (while nobody can see it) into the widget;
+    // runs whenever the widget is asked for from outside.
+    virtual void SyncWidget() const {}
     virtual void ApplyFont();
     virtual void ApplyColor();
     virtual void ApplyGeometry();

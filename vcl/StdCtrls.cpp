@@ -115,6 +115,28 @@ public:
         connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MemoWidget::SnapToLine);
     }
 
+    // A text set while the memo cannot be seen waits here, unlaid out, until it is shown or
+    // read (a long text costs its whole layout).
+    bool hasPending = false;
+    QString pendingText;
+
+    QString PlainText() const { return hasPending ? pendingText : toPlainText(); }
+
+    void SetPending(const QString& text) {
+        pendingText = text;
+        hasPending = true;
+    }
+
+    void FlushPending() {
+        if (!hasPending)
+            return;
+        hasPending = false;
+        const QSignalBlocker blocker(this);
+        setPlainText(pendingText);
+        pendingText.clear();
+        FormatText();
+    }
+
     // Qt makes no synthetic bold from 64 pixels up, so a bold face without a bold style
     // (IPAPGothic) would show regular in the 48-point memo; an outline of the glyphs as wide
     // as FreeType's emboldening (an em / 24) gives it the platform's bold look.
@@ -198,6 +220,8 @@ public:
 
 protected:
     bool event(QEvent* event) override {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
+            FlushPending();
         if (event->type() == QEvent::Paint) {
             QPainter painter(this);
             QRect rect = this->rect();
@@ -362,23 +386,31 @@ public:
         cursor.insertText(replacement); // what ends the line stays
     }
 
-    String Text() const override { return FromEditorText(Editor()->toPlainText()); }
+    String Text() const override { return FromEditorText(editor_->PlainText()); }
 
     void SetText(const String& text) override {
         if (!Cp932Encodable(text))
             return;
         const QString plain = ToEditorText(text);
-        if (plain == Editor()->toPlainText())
+        if (plain == editor_->PlainText())
             return;
         QtCall();
-        const QSignalBlocker blocker(Editor());
-        Editor()->setPlainText(plain);
-        Editor()->FormatText();
+        if (!editor_->isVisible()) {
+            editor_->SetPending(plain);
+            return;
+        }
+        const QSignalBlocker blocker(editor_);
+        editor_->setPlainText(plain);
+        editor_->FormatText();
     }
 
+    void Attach(MemoWidget* editor) { editor_ = editor; }
+
 private:
+    // The editor with any waiting text in place.
     MemoWidget* Editor() const { return static_cast<MemoWidget*>(memo_->Widget()); }
     TMemo* memo_;
+    MemoWidget* editor_ = nullptr;
 };
 
 } // namespace
@@ -512,8 +544,11 @@ TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner) {
     color_ = clWindow;
     width_ = 185; // the platform's default sizes
     height_ = 89;
-    lines_ = std::make_unique<MemoLines>(this);
+    auto lines = std::make_unique<MemoLines>(this);
+    MemoLines* view = lines.get();
+    lines_ = std::move(lines);
     EnsureWidget();
+    view->Attach(static_cast<MemoWidget*>(widget_));
     ApplyBorder();
     ApplyWrap();
     ApplyAlignment();
@@ -547,6 +582,10 @@ void TMemo::ApplyFont() {
     editor->document()->setDefaultFont(editor->font());
     editor->UpdateBoldOutline();
     editor->FormatText();
+}
+
+void TMemo::SyncWidget() const {
+    static_cast<MemoWidget*>(widget_)->FlushPending();
 }
 
 void TMemo::ApplyGeometry() {

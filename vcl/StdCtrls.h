@@ -60,6 +60,7 @@ protected:
     QWidget* CreateWidget() override;
     void ApplyFont() override;
     void ApplyGeometry() override;
+    void SyncWidget() const override;
     void ApplyReadOnly();
     void ApplyWrap();
     void ApplyAlignment();

@@ -114,6 +114,26 @@ TEST_F(MemoTest, WrapFollowsWidthAndFontAlsoWhileHidden) {
     EXPECT_EQ(memo->Lines()->Count(), 2) << "the same lines once shown";
 }
 
+// A text set while the memo cannot be seen is laid out only when it shows or is read.
+TEST_F(MemoTest, TextSetWhileHiddenShowsWithTheWindow) {
+    memo->Lines()->SetText("会議室\r\n14時");
+    EXPECT_EQ(memo->Lines()->Text(), "会議室\r\n14時") << "read back before the window showed";
+    ShowForm();
+    const int withText = vcltest::DarkPixels(form);
+    memo->Lines()->SetText("");
+    vcltest::ProcessEvents();
+    const int without = vcltest::DarkPixels(form);
+    EXPECT_GT(withText, without + 50) << "the text shows with the window";
+    form->Hide();
+    memo->Lines()->SetText("会議室\r\n14時");
+    ShowForm();
+    EXPECT_EQ(vcltest::DarkPixels(form), withText) << "and again after the window was hidden";
+    form->Hide();
+    memo->Lines()->SetText("社長室");
+    EXPECT_EQ(memo->Lines()->Strings(0), "社長室") << "lines read while hidden";
+    EXPECT_EQ(memo->Lines()->Count(), 1);
+}
+
 TEST_F(MemoTest, EqualValuesCostNothing) {
     memo->Lines()->SetText("会議室\r\n14時まで");
     ShowForm();

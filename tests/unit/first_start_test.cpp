@@ -2,6 +2,7 @@
 
 #include "settings/FirstStart.h"
 #include "settings/Keys.h"
+#include "support/Files.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void PutFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The seeded file in CP932 with CRLF, as bytes.
 const std::string kSeededFile = "[MORIVAN]\r\n"

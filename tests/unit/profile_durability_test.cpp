@@ -1,6 +1,7 @@
 // Writes that lose nothing: killed writers leave the old file or the new one, and writers in
 // several processes at once all get their keys in.
 
+#include "support/Files.h"
 #include "support/TempHome.h"
 #include "vcl/IniFiles.h"
 
@@ -20,15 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The whole file for a given counter value: the counter's line sits between other keys, so
 // a torn write would show in the bytes around it too.

@@ -1,6 +1,7 @@
 // Writes that cannot be made: the platform's Exception with "<name> に書き込めません", the
 // old file as it was, and no temporary file left behind.
 
+#include "support/Files.h"
 #include "support/TempHome.h"
 #include "vcl/IniFiles.h"
 
@@ -22,20 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void PutFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Every file below root, with its content, so that "nothing changed" covers temporary files.
 std::set<std::pair<std::string, std::string>> Snapshot(const fs::path& root) {

@@ -2,6 +2,7 @@
 // TIniFile on the bare name, and the file after, byte for byte. File bytes are CP932 written
 // out as escapes, independent of the converter under test.
 
+#include "support/Files.h"
 #include "support/TempHome.h"
 #include "vcl/IniFiles.h"
 
@@ -179,20 +180,6 @@ const std::vector<Case> kCases = {
       F("S\r", "k", "1"), F("S", "k", "😀"), F("S", "k", "a\0b"s), R("S", "k", "1")},
      "[S]\r\nk=1\r\n"},
 };
-
-std::optional<std::string> FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void PutFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class ProfileRules : public testing::TestWithParam<Case> {};
 

@@ -14,58 +14,70 @@
 using vcl::QtCall;
 using vcl::ToQ;
 
+class ControlFilter : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override;
+};
+
 namespace {
 
 // The control that took the left button down; a release over it is its click.
 TControl* pressedControl = nullptr;
 
+} // namespace
+
 // Mouse handling shared by all controls: clicks of controls that are not buttons, right
-// clicks that open the popup menu, and no input at all for a disabled control.
-class ControlFilter : public QObject {
-public:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        TControl* control = vcl::ControlOf(object);
-        if (!control)
-            return false;
-        auto* widget = static_cast<QWidget*>(object);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick: {
-            if (!widget->isEnabled()) {
-                event->accept();
-                return true;
-            }
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::LeftButton || qobject_cast<QAbstractButton*>(object))
-                return false;
-            if (event->type() == QEvent::MouseButtonPress) {
-                pressedControl = control;
-            } else if (event->type() == QEvent::MouseButtonDblClick) {
-                pressedControl = nullptr; // a double click is one click
-            } else if (pressedControl == control) {
-                pressedControl = nullptr;
-                if (widget->rect().contains(mouse->position().toPoint()))
-                    control->UserClick();
-            }
-            return false;
+// clicks that open the popup menu, and no input at all for a disabled control. A font that
+// waits reaches the widget as it is polished or shown.
+bool ControlFilter::eventFilter(QObject* object, QEvent* event) {
+    TControl* control = vcl::ControlOf(object);
+    if (!control)
+        return false;
+    auto* widget = static_cast<QWidget*>(object);
+    switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::Show:
+        if (object == control->widget_)
+            control->ApplyPendingFont();
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        if (!widget->isEnabled()) {
+            event->accept();
+            return true;
         }
-        case QEvent::ContextMenu: {
-            if (!widget->isEnabled())
-                return true;
-            TPopupMenu* menu = control->PopupMenu();
-            if (menu && menu->AutoPopup()) {
-                const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
-                menu->Popup(at.x(), at.y());
-                return true;
-            }
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || qobject_cast<QAbstractButton*>(object))
             return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressedControl = control;
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            pressedControl = nullptr; // a double click is one click
+        } else if (pressedControl == control) {
+            pressedControl = nullptr;
+            if (widget->rect().contains(mouse->position().toPoint()))
+                control->UserClick();
         }
-        default:
-            return false;
-        }
+        return false;
     }
-};
+    case QEvent::ContextMenu: {
+        if (!widget->isEnabled())
+            return true;
+        TPopupMenu* menu = control->PopupMenu();
+        if (menu && menu->AutoPopup()) {
+            const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
+            menu->Popup(at.x(), at.y());
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+namespace {
 
 ControlFilter* Filter() {
     static ControlFilter* filter = new ControlFilter;
@@ -112,6 +124,24 @@ TControl::~TControl() {
                 vcl::UnregisterWidget(child);
         delete widget;
     }
+}
+
+void TControl::SyncWidget() const {
+    ApplyPendingFont();
+    SyncBounds();
+}
+
+void TWinControl::SyncWidget() const {
+    TControl::SyncWidget();
+    for (TControl* child : controls_)
+        child->SyncWidget();
+}
+
+void TControl::ApplyPendingFont() const {
+    if (!fontPending_)
+        return;
+    fontPending_ = false;
+    const_cast<TControl*>(this)->ApplyFont();
 }
 
 QWidget* TControl::Widget() const {
@@ -368,7 +398,13 @@ void TControl::ParentFontChanged() {
 void TControl::FontChanged() {
     if (!settingParentFont_)
         parentFont_ = false;
-    ApplyFont();
+    if (widget_ && !widget_->isVisible()) {
+        fontPending_ = true;
+        FontDeferred();
+    } else {
+        fontPending_ = false;
+        ApplyFont();
+    }
     if (auto* win = dynamic_cast<TWinControl*>(this)) {
         for (TControl* child : win->controls_)
             if (child->parentFont_)

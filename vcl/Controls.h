@@ -27,9 +27,15 @@ public:
     void SetLeft(int value);
     int Top() const { return top_; }
     void SetTop(int value);
-    int Width() const { return width_; }
+    int Width() const {
+        SyncBounds();
+        return width_;
+    }
     void SetWidth(int value);
-    int Height() const { return height_; }
+    int Height() const {
+        SyncBounds();
+        return height_;
+    }
     void SetHeight(int value);
     void SetBounds(int left, int top, int width, int height);
 
@@ -79,7 +85,14 @@ protected:
     void EnsureWidget() const;
     // Brings state the control holds back from Qt (while nobody can see it) into the widget;
     // runs whenever the widget is asked for from outside.
-    virtual void SyncWidget() const {}
+    virtual void SyncWidget() const;
+    // A font changed while the widget cannot be seen reaches Qt when it shows or is asked
+    // for, so that a font set property by property is resolved once, and only if shown.
+    void ApplyPendingFont() const;
+    // The font changed while its Qt side waits (a label sizes itself at once).
+    virtual void FontDeferred() {}
+    // Brings a size that waits to be measured (an auto-sized label not yet seen) up to date.
+    virtual void SyncBounds() const {}
     virtual void ApplyFont();
     virtual void ApplyColor();
     virtual void ApplyGeometry();
@@ -107,11 +120,13 @@ protected:
     std::unique_ptr<TFont> font_;
     bool parentFont_ = true;
     bool settingParentFont_ = false;
+    mutable bool fontPending_ = false;
     String hint_;
     bool showHint_ = false;
     TPopupMenu* popupMenu_ = nullptr;
 
     friend class TWinControl;
+    friend class ControlFilter;
 };
 
 class TWinControl : public TControl {
@@ -135,6 +150,7 @@ public:
     virtual QWidget* ClientWidget() const;
 
 protected:
+    void SyncWidget() const override;
     void ApplyFocusPolicy();
     // Whether a click gives the control the focus when it is no tab stop.
     virtual bool FocusOnClick() const { return true; }

@@ -496,9 +496,30 @@ void TLabel::ApplyFont() {
     AdjustSize();
 }
 
+// A label that cannot be seen is measured when its size is read, or when it shows: a font
+// set property by property, or a window never shown, costs no measurement.
+void TLabel::AdjustSize() {
+    if (!autoSize_ || !widget_)
+        return;
+    if (!widget_->isVisible()) {
+        if (!sizePending_) {
+            sizePending_ = true;
+            BoundsChanged(); // a scrolling parent reads the new size
+        }
+        return;
+    }
+    Measure();
+}
+
+void TLabel::SyncBounds() const {
+    if (sizePending_)
+        const_cast<TLabel*>(this)->Measure();
+}
+
 // The platform's label is as high as its lines at the font's character height (the face
 // this layout was made for has no extra leading); the width is the caption's advance.
-void TLabel::AdjustSize() {
+void TLabel::Measure() {
+    sizePending_ = false;
     if (!autoSize_ || !widget_)
         return;
     const QFontMetrics metrics(vcl::ToQFont(*font_));
@@ -531,7 +552,7 @@ void TLabel::ApplyGeometry() {
     QtCall();
     int height = std::max(0, height_);
     if (autoSize_) {
-        const QFontMetrics metrics(widget_->font());
+        const QFontMetrics metrics(vcl::ToQFont(*font_)); // the widget's may still wait
         height = std::max(height,
                           metrics.height() * std::max(1, height_ / std::max(1, font_->Height())));
     }
@@ -585,6 +606,7 @@ void TMemo::ApplyFont() {
 }
 
 void TMemo::SyncWidget() const {
+    TWinControl::SyncWidget(); // the font first: the text is laid out with it
     static_cast<MemoWidget*>(widget_)->FlushPending();
 }
 

@@ -25,6 +25,10 @@ protected:
     QWidget* CreateWidget() override;
     void ApplyColor() override;
     void ApplyFont() override;
+    void FontDeferred() override { AdjustSize(); }
+    void SyncBounds() const override;
+    void Measure();
+    mutable bool sizePending_ = false;
     void ApplyGeometry() override;
     bool IsGraphic() const override { return true; }
     void AdjustSize();

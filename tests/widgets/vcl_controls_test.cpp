@@ -140,6 +140,27 @@ TEST_F(LabelTest, SizesItselfToItsCaption) {
     EXPECT_EQ(label->Width(), emptyWidth) << "without AutoSize the size stays";
 }
 
+// Font and size set while the window is hidden reach the screen when it shows, each time.
+TEST_F(LabelTest, FontSetWhileHiddenShowsWithTheWindow) {
+    label->SetCaption("■■■");
+    label->Font()->SetHeight(40);
+    const int wide = label->Width();
+    EXPECT_GT(wide, 3 * 30) << "measured while hidden";
+    EXPECT_EQ(label->Height(), 40);
+    ShowForm();
+    EXPECT_EQ(label->Width(), wide);
+    const int large = vcltest::DarkPixels(form);
+    EXPECT_GT(large, 3 * 25 * 25);
+    form->Hide();
+    label->Font()->SetHeight(12);
+    label->Font()->SetStyle(0);
+    ShowForm();
+    EXPECT_LT(label->Width(), wide / 2);
+    EXPECT_EQ(label->Height(), 12);
+    const int small = vcltest::DarkPixels(form);
+    EXPECT_LT(small, large / 4) << "the 12-pixel font shows after the window was hidden";
+}
+
 TEST_F(LabelTest, TransparentShowsTheParentsBackground) {
     label->SetAutoSize(false);
     label->SetBounds(10, 10, 50, 20);

@@ -520,8 +520,11 @@ void TLabel::SyncBounds() const {
 // this layout was made for has no extra leading); the width is the caption's advance.
 void TLabel::Measure() {
     sizePending_ = false;
-    if (!autoSize_ || !widget_)
+    if (!autoSize_ || !widget_) {
+        if (geometryPending_)
+            ApplyGeometry();
         return;
+    }
     const QFontMetrics metrics(vcl::ToQFont(*font_));
     // An empty caption measures as one blank, as the platform's labels do.
     const QString text = caption_.empty() ? QStringLiteral(" ") : ToQ(caption_);
@@ -537,8 +540,11 @@ void TLabel::Measure() {
         lines = int(text.count(QChar('\n'))) + 1;
     }
     const int height = lines * font_->Height();
-    if (width == width_ && height == height_)
+    if (width == width_ && height == height_) {
+        if (geometryPending_)
+            ApplyGeometry();
         return;
+    }
     width_ = width;
     height_ = height;
     ApplyGeometry();
@@ -549,6 +555,11 @@ void TLabel::Measure() {
 void TLabel::ApplyGeometry() {
     if (!widget_)
         return;
+    if (sizePending_) { // placed once measured
+        geometryPending_ = true;
+        return;
+    }
+    geometryPending_ = false;
     QtCall();
     int height = std::max(0, height_);
     if (autoSize_) {

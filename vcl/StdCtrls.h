@@ -29,6 +29,7 @@ protected:
     void SyncBounds() const override;
     void Measure();
     mutable bool sizePending_ = false;
+    bool geometryPending_ = false;
     void ApplyGeometry() override;
     bool IsGraphic() const override { return true; }
     void AdjustSize();

@@ -500,20 +500,20 @@ void TWinControl::ApplyFocusPolicy() {
                                              : Qt::NoFocus);
 }
 
-namespace {
-void CollectTabChain(const TWinControl* container, std::vector<QWidget*>& chain) {
+// The widgets only: building the chain brings no waiting font or text into Qt.
+void TWinControl::CollectTabChain(const TWinControl* container, std::vector<QWidget*>& chain) {
     std::vector<TWinControl*> children;
-    for (int i = 0; i < container->ControlCount(); ++i)
-        if (auto* win = dynamic_cast<TWinControl*>(container->Controls(i)))
+    for (TControl* c : container->controls_)
+        if (auto* win = dynamic_cast<TWinControl*>(c))
             children.push_back(win);
     std::stable_sort(children.begin(), children.end(),
                      [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     for (TWinControl* child : children) {
-        chain.push_back(child->Widget());
+        child->EnsureWidget();
+        chain.push_back(child->widget_);
         CollectTabChain(child, chain);
     }
 }
-} // namespace
 
 void TWinControl::UpdateTabChain() {
     TForm* form = vcl::ParentForm(this);

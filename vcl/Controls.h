@@ -157,6 +157,7 @@ protected:
     virtual void ChildBoundsChanged() {}
     // Orders the Qt tab chain of the form by TabOrder.
     void UpdateTabChain();
+    static void CollectTabChain(const TWinControl* container, std::vector<QWidget*>& chain);
 
     int tabOrder_ = -1;
     bool tabStop_ = true;

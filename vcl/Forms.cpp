@@ -292,8 +292,10 @@ void TForm::ShowWindowNow() {
     applying_ = true;
     ApplySizeConstraints();
     UpdateTabChain();
-    if (!widget_->isVisible())
+    if (!widget_->isVisible()) {
+        ForgetStaleWindowState();
         SyncBypass();
+    }
     const Qt::WindowStates bare =
         widget_->windowState() &
         ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
@@ -598,6 +600,21 @@ void TForm::ApplyBypass() {
     widget_->hide();
     applying_ = false;
     ShowWindowNow();
+}
+
+// Before a hidden window maps again. Qt adds the states it wants to the _NET_WM_STATE that it
+// finds on the window and removes none, and a window manager clears that property only when it
+// has withdrawn the window: shown again before then (hidden and shown in one handler, or on a
+// busy machine), the window would get back a full-screen or maximized state from before it was
+// hidden. So the window manager's withdrawal is waited for, and what it left is forgotten.
+void TForm::ForgetStaleWindowState() {
+    // A window not made yet has nothing stale on it; making it here, ahead of Qt's show, puts
+    // a window shown for the first time off its place.
+    QWindow* window = widget_->windowHandle();
+    if (!window || !window->handle())
+        return;
+    vcl::x11::AwaitRelease(window->winId());
+    vcl::x11::ForgetWindowState(window->winId());
 }
 
 // Before the window maps: its override-redirect attribute as the form wants it.

@@ -113,6 +113,7 @@ protected:
     bool BypassesWindowManager() const;
     void ApplyBypass();
     void SyncBypass();
+    void ForgetStaleWindowState();
     void Activate();
     unsigned long long NativeWindow() const;
     void StartInputGrab();

@@ -5,8 +5,8 @@
 namespace vcl::x11 {
 
 // Waits (up to a second) until the window manager has let go of a window that was just
-// hidden, so that it can map again bypassing the window manager without the window manager's
-// late clean-up unmapping it.
+// hidden, so that its late clean-up neither unmaps the window mapped again bypassing it nor
+// crosses the states written for the next map.
 void AwaitRelease(unsigned long window);
 
 // Sets the override-redirect attribute of an unmapped window: mapped, it bypasses the window

@@ -85,6 +85,20 @@ class AwayCycle(unittest.TestCase):
             d.click(STRIP[0] + 1, 300)
             self.assert_board_back(d)
 
+    def test_quick_returns_each_bring_the_framed_board_back(self):
+        # The return hides the full-screen window and shows it again at once: each time it must
+        # come back out of full screen, in the window manager's frame, at its place.
+        with Desktop() as d:
+            d.start()
+            for slot in (6, 1, 6, 4, 6, 9):
+                self.go_away(d, slot)
+                d.click(STRIP[0] + 1, 300)
+                main = wait_for(lambda: d.find(TITLE, where=lambda w: is_board(w) and
+                                               (w.x, w.y) == (204, 123)),
+                                10, "the board back at 200, 100 after slot %d" % slot)
+                wait_for(lambda: main.frame()[2] > main.width and main.frame()[3] > main.height,
+                         5, "the window manager's frame around the board after slot %d" % slot)
+
     def test_with_a_password_the_lock_window_wants_it(self):
         with Desktop() as d:
             d.write_settings({"PW": {"LOCK": hash_password("Himitsu1")}})

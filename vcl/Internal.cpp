@@ -27,7 +27,9 @@ QColor ToQColor(TColor color) {
 }
 
 QFont ToQFont(const TFont& font) {
-    QFont result(ToQ(font.Name()));
+    // Named by its substitute: a family that fontconfig does not know sends every new size
+    // and style through fontconfig's fallback sorting first.
+    QFont result(QFont::substitute(ToQ(font.Name())));
     result.setPixelSize(font.Height() > 0 ? font.Height() : 1);
     result.setBold(font.Style() & fsBold);
     result.setItalic(font.Style() & fsItalic);

@@ -155,6 +155,7 @@ void TControl::EnsureWidget() const {
         return;
     auto* self = const_cast<TControl*>(this);
     QtCall();
+    vcl::AwaitFontConfig();
     widget_ = self->CreateWidget();
     vcl::RegisterWidget(widget_, self);
     widget_->setObjectName(ToQ(Name()));

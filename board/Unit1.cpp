@@ -19,7 +19,6 @@ double SaveFlag = 0;
 
 namespace {
 
-constexpr const char* kFontFace = "ＭＳ Ｐゴシック";
 constexpr const char* kSaveCaption = "登録";
 constexpr const char* kPasswordNotice = "画面パスワードが設定されています";
 
@@ -43,14 +42,6 @@ constexpr std::array<SlotPlace, 10> kSlotPlaces = {{
     {165, 212, 10},
 }};
 
-void SetFont(TControl* control, int pixels, TFontStyles style, TColor color) {
-    TFont* font = control->Font();
-    font->SetName(kFontFace);
-    font->SetHeight(pixels);
-    font->SetStyle(style);
-    font->SetColor(color);
-}
-
 } // namespace
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
@@ -72,7 +63,7 @@ void TForm1::CreateLayout() {
     SetClientWidth(297);
     SetClientHeight(273);
     SetColor(clSilver);
-    Font()->SetName(kFontFace);
+    Font()->SetName(kDefaultFontName);
     Font()->SetHeight(12);
     Font()->SetStyle(0);
     Font()->SetColor(clWindowText);
@@ -96,7 +87,7 @@ void TForm1::CreateLayout() {
     BitBtn12->SetParent(this);
     BitBtn12->SetBounds(255, 241, 25, 25);
     BitBtn12->SetCaption("？");
-    SetFont(BitBtn12, 19, fsBold, clRed);
+    BitBtn12->Font()->Set(kDefaultFontName, 19, fsBold, clRed);
     BitBtn12->SetTabOrder(0);
 
     Label1 = new TLabel(this);
@@ -106,7 +97,7 @@ void TForm1::CreateLayout() {
     Label1->SetTransparent(true);
     Label1->SetLeft(25);
     Label1->SetTop(12);
-    SetFont(Label1, 16, fsBold, clBlue);
+    Label1->Font()->Set(kDefaultFontName, 16, fsBold, clBlue);
     Label1->SetCaption("");
 
     Memo1 = new TMemo(this);
@@ -115,7 +106,7 @@ void TForm1::CreateLayout() {
     Memo1->SetVisible(false);
     Memo1->SetBounds(24, 32, 260, 60);
     Memo1->SetColor(clAqua);
-    SetFont(Memo1, 27, fsBold, clBlack);
+    Memo1->Font()->Set(kDefaultFontName, 27, fsBold, clBlack);
     Memo1->SetAlignment(taCenter);
     Memo1->SetWordWrap(true);
     Memo1->SetScrollBars(ssNone);
@@ -130,7 +121,7 @@ void TForm1::CreateLayout() {
     Panel2->SetParent(Panel1);
     Panel2->SetBounds(24, 32, 260, 60);
     Panel2->SetColor(clYellow);
-    SetFont(Panel2, 24, fsBold, clBlack);
+    Panel2->Font()->Set(kDefaultFontName, 24, fsBold, clBlack);
     Panel2->SetBevelOuter(bvLowered);
     Panel2->SetBevelInner(bvNone);
     Panel2->SetBevelWidth(2);
@@ -157,7 +148,7 @@ void TForm1::CreateLayout() {
         button->SetName("BitBtn" + n);
         button->SetParent(Panel1);
         button->SetBounds(kSlotPlaces[i].Left, kSlotPlaces[i].Top, 120, 25);
-        SetFont(button, 16, fsBold, clBlack);
+        button->Font()->Set(kDefaultFontName, 16, fsBold, clBlack);
         button->SetCaption("");
         button->SetHint("右クリックで編集");
         button->SetShowHint(true);

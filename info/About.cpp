@@ -6,13 +6,6 @@ TAboutBox* AboutBox = nullptr;
 
 namespace {
 
-void SetFont(TFont* font, int height, TFontStyles style = 0) {
-    font->SetName("ＭＳ Ｐゴシック");
-    font->SetColor(clBlack);
-    font->SetHeight(height);
-    font->SetStyle(style);
-}
-
 TLabel* NewLabel(TAboutBox* box, const char* name, int left, int top, int width, int height,
                  const char* caption, int fontHeight, TFontStyles style = 0) {
     auto* label = new TLabel(box);
@@ -20,7 +13,7 @@ TLabel* NewLabel(TAboutBox* box, const char* name, int left, int top, int width,
     label->SetParent(box->Panel1);
     label->SetBounds(left, top, width, height);
     label->SetCaption(caption);
-    SetFont(label->Font(), fontHeight, style);
+    label->Font()->Set(kDefaultFontName, fontHeight, style, clBlack);
     return label;
 }
 
@@ -37,7 +30,7 @@ TAboutBox::TAboutBox(TComponent* AOwner) : TForm(AOwner) {
     SetClientHeight(126);
     SetCaption("ﾊﾞｰｼﾞｮﾝ情報");
     SetColor(clBtnFace);
-    SetFont(Font(), 12);
+    Font()->Set(kDefaultFontName, 12, 0, clBlack);
 
     Panel1 = new TPanel(this);
     Panel1->SetName("Panel1");

@@ -6,17 +6,6 @@
 
 TPasswordDlg* PasswordDlg = nullptr;
 
-namespace {
-
-void SetFont(TFont* font, TColor color, int height, TFontStyles style = 0) {
-    font->SetName("ＭＳ Ｐゴシック");
-    font->SetColor(color);
-    font->SetHeight(height);
-    font->SetStyle(style);
-}
-
-} // namespace
-
 TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
     SetName("PasswordDlg");
     SetVisible(false);
@@ -28,7 +17,7 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
     SetClientHeight(157);
     SetCaption("画面ﾊﾟｽﾜｰﾄﾞ の設定");
     SetColor(clSilver);
-    SetFont(Font(), clBlack, 12);
+    Font()->Set(kDefaultFontName, 12, 0, clBlack);
     Icon()->LoadFromXpm(SignpostOnDarkGrey);
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
@@ -38,13 +27,13 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
     Label1->SetParent(this);
     Label1->SetBounds(8, 9, 166, 13);
     Label1->SetCaption("画面ﾊﾟｽﾜｰﾄﾞを登録して下さい:");
-    SetFont(Label1->Font(), clBlack, 13);
+    Label1->Font()->Set(kDefaultFontName, 13, 0, clBlack);
 
     Password = new TEdit(this);
     Password->SetName("Password");
     Password->SetParent(this);
     Password->SetBounds(8, 26, 225, 24);
-    SetFont(Password->Font(), clBlack, 16);
+    Password->Font()->Set(kDefaultFontName, 16, 0, clBlack);
     Password->SetPasswordChar('*');
     Password->SetTabOrder(0);
 
@@ -53,7 +42,7 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
     OKBtn->SetParent(this);
     OKBtn->SetBounds(86, 60, 70, 25);
     OKBtn->SetCaption("OK");
-    SetFont(OKBtn->Font(), clBlack, 16);
+    OKBtn->Font()->Set(kDefaultFontName, 16, 0, clBlack);
     OKBtn->SetTabOrder(1);
     OKBtn->SetDefault(true);
     OKBtn->SetModalResult(1);
@@ -64,7 +53,7 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
     CancelBtn->SetParent(this);
     CancelBtn->SetBounds(164, 60, 70, 25);
     CancelBtn->SetCaption("ｷｬﾝｾﾙ");
-    SetFont(CancelBtn->Font(), clBlack, 13);
+    CancelBtn->Font()->Set(kDefaultFontName, 13, 0, clBlack);
     CancelBtn->SetTabOrder(2);
     CancelBtn->SetCancel(true);
     CancelBtn->SetModalResult(2);
@@ -75,7 +64,7 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
     BitBtn1->SetParent(this);
     BitBtn1->SetBounds(8, 60, 70, 25);
     BitBtn1->SetCaption("解除・変更");
-    SetFont(BitBtn1->Font(), clBlack, 13);
+    BitBtn1->Font()->Set(kDefaultFontName, 13, 0, clBlack);
     BitBtn1->SetTabOrder(3);
     BitBtn1->SetVisible(false);
     BitBtn1->OnClick = [this](TObject* Sender) { BitBtn1Click(Sender); };
@@ -87,7 +76,7 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
     Memo1->SetReadOnly(true);
     Memo1->SetColor(clWhite);
     Memo1->SetCtl3D(false);
-    SetFont(Memo1->Font(), clRed, 16, fsBold);
+    Memo1->Font()->Set(kDefaultFontName, 16, fsBold, clRed);
     Memo1->SetTabOrder(4);
     Memo1->Lines()->SetText("パスワードの解除、変更は次\r\n回起動時より有効となります\r\n。");
 }

@@ -10,17 +10,8 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-constexpr const char* kFontFace = "ＭＳ Ｐゴシック";
 constexpr const char* kNotLockedNotice =
     "キーボードとマウスを占有できません。画面はロックされていません";
-
-void SetFont(TControl* control, int pixels, TFontStyles style, TColor color) {
-    TFont* font = control->Font();
-    font->SetName(kFontFace);
-    font->SetHeight(pixels);
-    font->SetStyle(style);
-    font->SetColor(color);
-}
 
 } // namespace
 
@@ -45,7 +36,7 @@ void TForm2::CreateLayout() {
     SetClientWidth(475);
     SetClientHeight(323);
     SetColor(clBlack);
-    SetFont(this, 12, 0, clWindowText);
+    this->Font()->Set(kDefaultFontName, 12, 0, clWindowText);
     Icon()->LoadFromXpm(SignpostOnSilver);
 
     Label1 = new TLabel(this);
@@ -55,7 +46,7 @@ void TForm2::CreateLayout() {
     Label1->SetTransparent(false);
     Label1->SetBounds(240, 192, 175, 21);
     Label1->SetColor(clBlack);
-    SetFont(Label1, 21, fsBold, clAqua);
+    Label1->Font()->Set(kDefaultFontName, 21, fsBold, clAqua);
     Label1->SetCaption("パスワードをどうぞ");
 
     Edit1 = new TEdit(this);
@@ -63,7 +54,7 @@ void TForm2::CreateLayout() {
     Edit1->SetParent(this);
     Edit1->SetBounds(224, 224, 257, 41);
     Edit1->SetColor(clYellow);
-    SetFont(Edit1, 32, 0, clBlack);
+    Edit1->Font()->Set(kDefaultFontName, 32, 0, clBlack);
     Edit1->SetPasswordChar('*');
     Edit1->SetTabOrder(0);
 
@@ -72,7 +63,7 @@ void TForm2::CreateLayout() {
     BitBtn1->SetParent(this);
     BitBtn1->SetBounds(368, 272, 88, 33);
     BitBtn1->SetCaption("OK");
-    SetFont(BitBtn1, 16, fsBold, clBlack);
+    BitBtn1->Font()->Set(kDefaultFontName, 16, fsBold, clBlack);
     BitBtn1->SetTabOrder(1);
 
     BitBtn2 = new TBitBtn(this);
@@ -80,7 +71,7 @@ void TForm2::CreateLayout() {
     BitBtn2->SetParent(this);
     BitBtn2->SetBounds(248, 272, 89, 33);
     BitBtn2->SetCaption("CANCEL");
-    SetFont(BitBtn2, 16, fsBold, clBlack);
+    BitBtn2->Font()->Set(kDefaultFontName, 16, fsBold, clBlack);
     BitBtn2->SetTabOrder(2);
 
     Label2 = new TLabel(this);
@@ -91,7 +82,7 @@ void TForm2::CreateLayout() {
     Label2->SetTransparent(false);
     Label2->SetBounds(224, 320, 480, 16);
     Label2->SetColor(clBlack);
-    SetFont(Label2, 16, fsBold, clYellow);
+    Label2->Font()->Set(kDefaultFontName, 16, fsBold, clYellow);
     Label2->SetCaption(kNotLockedNotice);
 
     SetActiveControl(Edit1);

@@ -775,7 +775,7 @@ void TApplication::Initialize() {
         return;
     prepared = true;
     QApplication::setQuitOnLastWindowClosed(false);
-    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+    QFont::insertSubstitution(QString::fromUtf8(kDefaultFontName), QStringLiteral("IPAPGothic"));
     QApplication::setStyle(vcl::CreateStyle());
     QApplication::setFont(vcl::ToQFont(TFont()));
     // The form's ActiveControl follows the focus that the user moves.

@@ -60,7 +60,7 @@ int PointsToPixels(int points) {
     return MulDiv(points, 96, 72);
 }
 
-TFont::TFont() : name_("ＭＳ Ｐゴシック"), height_(12), color_(clWindowText), style_(0) {}
+TFont::TFont() : name_(kDefaultFontName), height_(12), color_(clWindowText), style_(0) {}
 
 void TFont::SetName(const String& name) {
     if (name == name_)
@@ -122,4 +122,11 @@ void TIcon::LoadFromXpm(const char* const* xpm) {
     xpm_ = xpm;
     if (OnChange)
         OnChange();
+}
+
+void TFont::Set(const String& name, int height, TFontStyles style, TColor color) {
+    SetName(name);
+    SetHeight(height);
+    SetStyle(style);
+    SetColor(color);
 }

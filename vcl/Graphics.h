@@ -34,6 +34,9 @@ constexpr TFontStyles fsItalic = 2;
 constexpr TFontStyles fsUnderline = 4;
 constexpr TFontStyles fsStrikeOut = 8;
 
+// The face every control has unless told otherwise.
+inline constexpr const char* kDefaultFontName = "ＭＳ Ｐゴシック";
+
 // A control's font. Height is the character height in pixels (the platform's negative
 // height, stored here as a positive number); Size is in points at 96 dpi.
 class TFont {
@@ -52,6 +55,8 @@ public:
     TFontStyles Style() const { return style_; }
     void SetStyle(TFontStyles style);
     void Assign(const TFont& other);
+    // Every attribute at once, as a form file lists a control's font.
+    void Set(const String& name, int height, TFontStyles style, TColor color);
 
     std::function<void()> OnChange; // used by the owning control
 

@@ -62,8 +62,9 @@ void CheckStep(const Expect& e, const String& where, const std::optional<String>
             EXPECT_TRUE(vcltest::IsStayOnTop(d));
         }
     }
-    if (e.prompt)
+    if (e.prompt) {
         EXPECT_EQ(d->Label1->Caption(), *e.prompt);
+    }
     if (e.text) {
         EXPECT_EQ(d->Password->Text(), *e.text);
         EXPECT_EQ(vcltest::DisplayedText(d->Password), String(e.text->size(), '*'));
@@ -72,33 +73,39 @@ void CheckStep(const Expect& e, const String& where, const std::optional<String>
         if (!visible)
             return;
         EXPECT_EQ(b->Visible(), *visible) << b->Name();
-        if (d->Visible())
+        if (d->Visible()) {
             EXPECT_EQ(vcltest::IsShowing(b), *visible) << b->Name();
+        }
     };
     button(d->OKBtn, e.ok);
     button(d->CancelBtn, e.cancel);
     button(d->BitBtn1, e.bitBtn1);
-    if (e.bitBtn1Enabled)
+    if (e.bitBtn1Enabled) {
         EXPECT_EQ(d->BitBtn1->Enabled(), *e.bitBtn1Enabled);
-    if (e.bitBtn1Color)
+    }
+    if (e.bitBtn1Color) {
         EXPECT_EQ(d->BitBtn1->Font()->Color(), *e.bitBtn1Color);
+    }
     const String lock = StoredLockNow();
     if (e.stored) {
-        if (e.stored->empty())
+        if (e.stored->empty()) {
             EXPECT_EQ(lock, "");
-        else
+        } else
             EXPECT_TRUE(PasswordCheck(*e.stored, lock)) << lock;
     }
-    if (e.notStored)
+    if (e.notStored) {
         EXPECT_FALSE(PasswordCheck(*e.notStored, lock)) << lock;
+    }
     // Whatever the dialog writes is a verifier, never the typed text.
-    if (!lock.empty() && lock != initialLock)
+    if (!lock.empty() && lock != initialLock) {
         EXPECT_EQ(lock.rfind("$argon2id$", 0), 0u) << lock;
+    }
     if (e.focus) {
         EXPECT_EQ(d->ActiveControl() == d->Password, *e.focus);
-        if (d->Visible())
+        if (d->Visible()) {
             EXPECT_EQ(vcltest::HasFocus(d->Password), *e.focus)
                 << (vcltest::FocusedControl() ? vcltest::FocusedControl()->Name() : "none");
+        }
     }
 }
 
@@ -435,8 +442,9 @@ TEST_F(PasswordDialog, FiveLooks) {
         if (look.bitBtn1) {
             EXPECT_EQ(d->BitBtn1->Enabled(), look.bitBtn1Usable);
             EXPECT_EQ(RedPixels(d->BitBtn1) > 0, look.bitBtn1Red);
-            if (!look.bitBtn1Usable)
+            if (!look.bitBtn1Usable) {
                 EXPECT_GT(DarkestLevel(d->BitBtn1), 3 * 0x50) << "greyed, not black";
+            }
         }
         EXPECT_TRUE(vcltest::HasFocus(d->Password));
         // Typed text shows only as stars.
@@ -506,9 +514,9 @@ TEST_F(PasswordDialog, EnterAndEscapeOnlyWhileTheirButtonShows) {
         EXPECT_EQ(PasswordDlg->Visible(), c.shownAfter);
         EXPECT_EQ(PasswordDlg->Password->Text(), c.textAfter);
         const String lock = StoredLock();
-        if (c.storedAfter.empty())
+        if (c.storedAfter.empty()) {
             EXPECT_EQ(lock, "");
-        else
+        } else
             EXPECT_TRUE(PasswordCheck(c.storedAfter, lock));
         TearDown();
         SetUp();

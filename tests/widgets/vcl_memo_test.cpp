@@ -85,8 +85,9 @@ TEST_F(MemoTest, ReplacingALineKeepsWhatEndsIt) {
         const int count = memo->Lines()->Count();
         memo->Lines()->SetStrings(c.index, c.replacement);
         EXPECT_EQ(memo->Lines()->Text(), c.result);
-        if (c.text == c.result)
+        if (c.text == c.result) {
             EXPECT_EQ(memo->Lines()->Count(), count) << "nothing is added";
+        }
     }
 
     // A wrapped line ends in the soft wrap: its replacement joins the rest of the paragraph.
@@ -322,8 +323,9 @@ TEST(Colors, NamedAndSystemColoursResolve) {
         {clAqua, 0x00FFFF},    {clSilver, 0xC0C0C0}, {clWhite, 0xFFFFFF},      {clMaroon, 0x800000},
         {clBtnFace, 0xC0C0C0}, {clWindow, 0xFFFFFF}, {clWindowText, 0x000000},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ColorToRGB(c.color), c.rgb) << std::hex << c.color;
+    }
 }
 
 } // namespace

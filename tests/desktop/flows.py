@@ -11,7 +11,7 @@ display, the lock window) lie at 0, 0, so their places are screen places.
     memo_box(d)             the aqua box of the away display on screen, or None
     outer_origin(window)    the designed Left, Top of a bordered window
     leave_away(d)           click the black area (a strip the box never reaches)
-    lock_window(d)          the visible full-screen lock window
+    lock_window(d)          the visible full-screen lock window (holding=True: once it holds)
     enter_password(d, text) type into the lock window's entry field and press OK
     open_notice_menu(d)     click "？" and wait for the notice menu "?お知らせ"
     open_password_dialog(d, item)  "設定" (0) or "解除・変更" (1) from the notice menu's popup
@@ -113,9 +113,12 @@ def leave_away(d):
     d.click(AWAY_STRIP[0] + 1, d.height // 2)
 
 
-def lock_window(d, timeout=10):
+def lock_window(d, timeout=10, holding=False):
+    """holding: once the lock window holds the screen alone. It first maps as the window
+    manager's, then maps again bypassing it: a click in between lands on no window."""
     return d.window(where=lambda w: (w.width, w.height) == (d.width, d.height)
-                    and w.title != MAIN_TITLE, timeout=timeout)
+                    and w.title != MAIN_TITLE and (w.bypasses_wm or not holding),
+                    timeout=timeout)
 
 
 def enter_password(d, text):

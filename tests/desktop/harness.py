@@ -296,6 +296,7 @@ class Window:
         self.width = field("Width")
         self.height = field("Height")
         self.viewable = "Map State: IsViewable" in info
+        self.bypasses_wm = "Override Redirect State: yes" in info
         self.title = self.desktop._run(["xdotool", "getwindowname", str(self.id)],
                                        check=False).rstrip("\n")
         return self

@@ -95,7 +95,7 @@ class TypicalUse(unittest.TestCase):
             d.move(700, 500)
             self.assertFalse(d.pointer_visible(), "the pointer stays hidden when moved")
             leave_away(d)
-            lock_window(d)
+            lock_window(d, holding=True)
             wait_for(d.pointer_visible, 2, "the pointer shown on the lock window")
             # CANCEL resumes the away display over the lock: hidden again, at rest.
             d.click(*centre(LOCK_CANCEL))
@@ -114,7 +114,7 @@ class TypicalUse(unittest.TestCase):
                                "blue notice 画面パスワードが設定されています")
             choose_destination(d, 6)
             leave_away(d)
-            lock = lock_window(d)
+            lock = lock_window(d, holding=True)
             self.assertEqual((lock.x, lock.y), (0, 0))
             self.assertIsNone(d.find("モリバン"), "the main window stays hidden")
             d.wait_region(LOCK_ENTRY, colours.YELLOW, at_least=0.8, what="yellow entry field")

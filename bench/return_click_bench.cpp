@@ -4,6 +4,7 @@
 //
 //   return_click_bench [RUNS]
 
+#include "board/Start.h"
 #include "board/Unit1.h"
 #include "info/About.h"
 #include "info/OkCancl1.h"
@@ -72,12 +73,7 @@ int main(int argc, char** argv) {
 
     Application->Initialize();
     Application->SetTitle("モリバン");
-    Application->CreateForm(Form1);
-    Application->CreateForm(OKBottomDlg);
-    Application->CreateForm(AboutBox);
-    Application->CreateForm(PasswordDlg);
-    Application->CreateForm(Form2);
-    Application->CreateForm(Form3);
+    CreateWindows();
     Form1->Show();
     Application->ProcessMessages();
     if (!LockOn) {

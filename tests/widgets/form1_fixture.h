@@ -2,6 +2,7 @@
 // The program's six windows, created as the program start creates them, on a fresh settings
 // folder for each test. Shared by the main window and lock window tests.
 
+#include "board/Start.h"
 #include "board/Unit1.h"
 #include "info/About.h"
 #include "info/OkCancl1.h"
@@ -60,12 +61,7 @@ public:
     // The program start: the six windows in their order, then the main window shown as the
     // run loop shows it.
     void Start() {
-        Application->CreateForm(Form1);
-        Application->CreateForm(OKBottomDlg);
-        Application->CreateForm(AboutBox);
-        Application->CreateForm(PasswordDlg);
-        Application->CreateForm(Form2);
-        Application->CreateForm(Form3);
+        CreateWindows();
         Form1->SetVisible(true);
         vcltest::ProcessEvents();
     }

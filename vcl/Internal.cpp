@@ -67,6 +67,9 @@ QFont ToQFont(const TFont& font) {
     result.setItalic(font.Style() & fsItalic);
     result.setUnderline(font.Style() & fsUnderline);
     result.setStrikeOut(font.Style() & fsStrikeOut);
+    // The substitute face carries no hinting of its own, so hinting would mean FreeType's
+    // auto-hinter, which loads dozens of reference glyphs per size before the first character.
+    result.setHintingPreference(QFont::PreferNoHinting);
     return result;
 }
 

@@ -57,18 +57,18 @@ struct TPopupMenu::Impl {
     QMenu* menu = nullptr;
 };
 
-TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), impl_(std::make_unique<Impl>()) {
-    impl_->menu = new QMenu;
-    vcl::RegisterMenu(impl_->menu, this);
-}
+// The Qt menu is built when it first opens: most menus of a window never do.
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), impl_(std::make_unique<Impl>()) {}
 
 TPopupMenu::~TPopupMenu() {
     for (TMenuItem* item : items_) {
         item->menu_ = nullptr;
         item->action_ = nullptr; // deleted with the menu
     }
-    vcl::UnregisterMenu(impl_->menu);
-    delete impl_->menu;
+    if (impl_->menu) {
+        vcl::UnregisterMenu(impl_->menu);
+        delete impl_->menu;
+    }
 }
 
 void TPopupMenu::Add(TMenuItem* item) {
@@ -80,9 +80,14 @@ void TPopupMenu::Add(TMenuItem* item) {
         delete item->action_;
         item->action_ = nullptr;
     }
-    QtCall();
     items_.push_back(item);
     item->menu_ = this;
+    if (impl_->menu)
+        AddAction(item);
+}
+
+void TPopupMenu::AddAction(TMenuItem* item) {
+    QtCall();
     item->action_ = impl_->menu->addAction(ToQ(item->caption_));
     item->action_->setObjectName(ToQ(item->Name()));
     item->action_->setEnabled(item->enabled_);
@@ -91,13 +96,24 @@ void TPopupMenu::Add(TMenuItem* item) {
                      [item] { DispatchEvent(item->OnClick, item); });
 }
 
+void TPopupMenu::EnsureMenu() {
+    if (impl_->menu)
+        return;
+    QtCall();
+    impl_->menu = new QMenu;
+    vcl::RegisterMenu(impl_->menu, this);
+    for (TMenuItem* item : items_)
+        AddAction(item);
+}
+
 void TPopupMenu::Popup(int x, int y) {
+    EnsureMenu();
     QtCall();
     impl_->menu->popup(QPoint(x, y)); // not modal: the program goes on
 }
 
 bool TPopupMenu::IsOpen() const {
-    return impl_->menu->isVisible();
+    return impl_->menu && impl_->menu->isVisible();
 }
 
 QAction* vcl::ActionOf(TMenuItem* item) {

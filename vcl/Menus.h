@@ -19,7 +19,8 @@ public:
     void Click(); // as the user's choice: runs OnClick when enabled
     TNotifyEvent OnClick;
 
-    QAction* Action() const { return action_; } // for the layer and its tests
+    // For the layer and its tests; there is none until the menu has first opened.
+    QAction* Action() const { return action_; }
 
 protected:
     void NameChanged() override;
@@ -46,6 +47,8 @@ public:
     bool IsOpen() const;
 
 private:
+    void EnsureMenu();
+    void AddAction(TMenuItem* item);
     std::vector<TMenuItem*> items_;
     bool autoPopup_ = true;
     friend class TMenuItem;

@@ -11,7 +11,9 @@ place on the screen at the start and at the end of the window (each read twice, 
 apart, to know the directions) gives the number of ticks in between.
 
 Start: on an Xvfb without a window manager, the wall time from exec to the MapNotify of the main
-window, and VmHWM read at that moment, against the bare Qt window (bench/qt_floor.cpp).
+window, and VmHWM read at that moment, against the bare Qt window (bench/qt_floor.cpp). The
+same bare window with ten Japanese captions measured before it maps (bench/qt_text_floor.cpp) is
+reported beside it, for comparison only.
 
 Lock: bench/password_check_bench and bench/return_click_bench (offscreen platform).
 
@@ -470,7 +472,8 @@ def main():
     args.build = os.path.abspath(args.build)  # the programs run in their own folders
     binary = os.path.join(args.build, "morivan")
     bench = os.path.join(args.build, "bench")
-    for path in (binary, os.path.join(bench, "xlib_floor"), os.path.join(bench, "qt_floor")):
+    for path in (binary, os.path.join(bench, "xlib_floor"), os.path.join(bench, "qt_floor"),
+                 os.path.join(bench, "qt_text_floor")):
         if not os.access(path, os.X_OK):
             sys.exit("run_bench: %s is missing; build it first (scripts/bench does)" % path)
 
@@ -490,7 +493,9 @@ def main():
             home = server.fresh_home()
             start_once(server, [binary], home)  # first start: seeds the settings, warms caches
             start_once(server, [os.path.join(bench, "qt_floor")], home)
+            start_once(server, [os.path.join(bench, "qt_text_floor")], home)
             prog_wall, prog_rss, floor_wall, floor_rss = [], [], [], []
+            text_wall, text_rss = [], []
             for _ in range(args.start_runs):
                 w, r = start_once(server, [binary], home)
                 prog_wall.append(w)
@@ -498,6 +503,9 @@ def main():
                 w, r = start_once(server, [os.path.join(bench, "qt_floor")], home)
                 floor_wall.append(w)
                 floor_rss.append(r)
+                w, r = start_once(server, [os.path.join(bench, "qt_text_floor")], home)
+                text_wall.append(w)
+                text_rss.append(r)
         finally:
             server.close()
 
@@ -587,6 +595,10 @@ def main():
         "",
         "Start: %d runs each, after one warm-up run; the program on a settings folder of an"
         " earlier start, no window manager." % args.start_runs,
+        "For comparison, the bare Qt window with ten Japanese button captions measured before"
+        " it maps (bench/qt_text_floor.cpp): %.0f ms (%.2fx the bare window), %.1f MiB (%.2fx)."
+        % (med(text_wall) * 1e3, med(text_wall) / med(floor_wall), med(text_rss) / 1024,
+           med(text_rss) / med(floor_rss)),
         "Lock: %d checks of the right password against a verifier made by the program;"
         " the return click is `Panel1Click` timed on the offscreen platform with a password"
         " stored at start, against the check it makes, timed in the same runs." % args.lock_runs,

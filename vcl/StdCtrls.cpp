@@ -555,8 +555,11 @@ void TLabel::Measure() {
 void TLabel::ApplyGeometry() {
     if (!widget_)
         return;
-    if (sizePending_) { // placed once measured
+    if (sizePending_) { // placed again once measured
         geometryPending_ = true;
+        // Placed for now, so that showing it does not have Qt size it by laying out its text.
+        QtCall();
+        widget_->setGeometry(left_, top_, std::max(0, width_), std::max(0, height_));
         return;
     }
     geometryPending_ = false;

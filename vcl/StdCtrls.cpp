@@ -558,8 +558,7 @@ void TLabel::ApplyGeometry() {
     if (sizePending_) { // placed again once measured
         geometryPending_ = true;
         // Placed for now, so that showing it does not have Qt size it by laying out its text.
-        QtCall();
-        widget_->setGeometry(left_, top_, std::max(0, width_), std::max(0, height_));
+        TControl::ApplyGeometry();
         return;
     }
     geometryPending_ = false;

@@ -37,8 +37,11 @@ bool ControlFilter::eventFilter(QObject* object, QEvent* event) {
     switch (event->type()) {
     case QEvent::Polish:
     case QEvent::Show:
-        if (object == control->widget_)
+        if (object == control->widget_) {
             control->ApplyPendingFont();
+            if (event->type() == QEvent::Show)
+                control->SyncBounds(); // a size that waits to be measured, measured as it shows
+        }
         return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -150,10 +153,33 @@ QWidget* TControl::Widget() const {
     return widget_;
 }
 
+TForm* TControl::HomeForm() const {
+    if (TForm* form = vcl::ParentForm(this))
+        return form;
+    return dynamic_cast<TForm*>(Owner());
+}
+
+bool TControl::WidgetDeferred() const {
+    if (widget_)
+        return false;
+    const TForm* form = HomeForm();
+    return form && form != this && !form->ControlsMade();
+}
+
+void TControl::CreateWidgetUnlessDeferred() {
+    if (!WidgetDeferred())
+        EnsureWidget();
+}
+
 void TControl::EnsureWidget() const {
     if (widget_)
         return;
     auto* self = const_cast<TControl*>(this);
+    if (WidgetDeferred()) {
+        HomeForm()->MakeControls(); // this one among them, in the order they were placed
+        if (widget_)
+            return;
+    }
     QtCall();
     vcl::AwaitFontConfig();
     widget_ = self->CreateWidget();
@@ -161,6 +187,7 @@ void TControl::EnsureWidget() const {
     widget_->setObjectName(ToQ(Name()));
     widget_->setAttribute(Qt::WA_NoMousePropagation);
     widget_->installEventFilter(Filter());
+    self->WidgetCreated();
     self->ApplyFont();
     self->ApplyColor();
     self->ApplyEnabled();
@@ -169,7 +196,29 @@ void TControl::EnsureWidget() const {
         win->ApplyFocusPolicy();
     else
         widget_->setFocusPolicy(Qt::NoFocus);
-    self->ApplyGeometry();
+    if (parent_)
+        self->AttachWidget();
+    else
+        self->ApplyGeometry();
+}
+
+void TControl::AttachWidget() {
+    QtCall();
+    widget_->setParent(parent_->ClientWidget());
+    ApplyGeometry();
+    if (IsGraphic()) {
+        if (QWidget* lowest = LowestWindowed(parent_->ClientWidget(), widget_))
+            widget_->stackUnder(lowest);
+    }
+    ApplyVisible();
+}
+
+void TWinControl::MakeChildWidgets(const TWinControl* container) {
+    for (TControl* child : container->controls_) {
+        child->EnsureWidget();
+        if (auto* win = dynamic_cast<TWinControl*>(child))
+            MakeChildWidgets(win);
+    }
 }
 
 void TControl::NameChanged() {
@@ -198,7 +247,15 @@ void TControl::SetParent(TWinControl* parent) {
         }
         parent_->controls_.push_back(this);
     }
-    EnsureWidget();
+    if (!widget_) {
+        if (parent_ && parentFont_)
+            ParentFontChanged();
+        if (!WidgetDeferred())
+            EnsureWidget(); // placed on the new parent as it is made
+        if (parent_)
+            parent_->ChildBoundsChanged();
+        return;
+    }
     QtCall();
     widget_->setParent(parent_ ? parent_->ClientWidget() : nullptr);
     if (!parent_)
@@ -399,7 +456,9 @@ void TControl::ParentFontChanged() {
 void TControl::FontChanged() {
     if (!settingParentFont_)
         parentFont_ = false;
-    if (widget_ && !widget_->isVisible()) {
+    if (!widget_) {
+        FontDeferred(); // the widget takes the font as it is made
+    } else if (!widget_->isVisible()) {
         fontPending_ = true;
         FontDeferred();
     } else {
@@ -518,8 +577,8 @@ void TWinControl::CollectTabChain(const TWinControl* container, std::vector<QWid
 
 void TWinControl::UpdateTabChain() {
     TForm* form = vcl::ParentForm(this);
-    if (!form)
-        return;
+    if (!form || !form->ControlsMade())
+        return; // chained as the widgets are made
     std::vector<QWidget*> chain;
     CollectTabChain(form, chain);
     QtCall();

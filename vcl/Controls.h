@@ -80,9 +80,20 @@ protected:
     // Implementation hooks; free for the layer to change.
     void NameChanged() override;
     virtual QWidget* CreateWidget() = 0;
-    // Creates the widget and mirrors the whole state into it; the concrete classes call it
-    // at the end of their constructors.
+    // Creates the widget and mirrors the whole state into it, placed on its parent's. A
+    // control of a form whose controls have no widgets yet has them all made first, in order.
     void EnsureWidget() const;
+    // The concrete classes call it at the end of their constructors: the widget is made now,
+    // or, for a control of a form not yet shown, together with the form's other controls
+    // when the form first needs them (as it shows, or when one of them is asked for).
+    void CreateWidgetUnlessDeferred();
+    // Puts the class's own state into its widget, just made.
+    virtual void WidgetCreated() {}
+    // The form the control is on, or else the form that owns it.
+    TForm* HomeForm() const;
+    bool WidgetDeferred() const;
+    // Places a new widget on the parent's client widget: bounds, stacking and visibility.
+    void AttachWidget();
     // Brings state the control holds back from Qt (while nobody can see it) into the widget;
     // runs whenever the widget is asked for from outside.
     virtual void SyncWidget() const;
@@ -158,6 +169,8 @@ protected:
     // Orders the Qt tab chain of the form by TabOrder.
     void UpdateTabChain();
     static void CollectTabChain(const TWinControl* container, std::vector<QWidget*>& chain);
+    // Makes the widgets of the container's controls, parents before children.
+    static void MakeChildWidgets(const TWinControl* container);
 
     int tabOrder_ = -1;
     bool tabStop_ = true;

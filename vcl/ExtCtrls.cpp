@@ -145,7 +145,7 @@ TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
     tabStop_ = false;
     width_ = 185; // the platform's default sizes
     height_ = 41;
-    EnsureWidget();
+    CreateWidgetUnlessDeferred();
 }
 
 QWidget* TPanel::CreateWidget() {
@@ -153,6 +153,8 @@ QWidget* TPanel::CreateWidget() {
 }
 
 void TPanel::Repaint() {
+    if (!widget_)
+        return;
     QtCall();
     widget_->update();
 }
@@ -197,7 +199,7 @@ void TPanel::SetBevelWidth(int value) {
 TBevel::TBevel(TComponent* AOwner) : TControl(AOwner) {
     width_ = 50;
     height_ = 50;
-    EnsureWidget();
+    CreateWidgetUnlessDeferred();
 }
 
 QWidget* TBevel::CreateWidget() {
@@ -208,6 +210,8 @@ void TBevel::SetShape(TBevelShape value) {
     if (value == shape_)
         return;
     shape_ = value;
+    if (!widget_)
+        return;
     QtCall();
     widget_->update();
 }
@@ -216,6 +220,8 @@ void TBevel::SetStyle(TBevelStyle value) {
     if (value == style_)
         return;
     style_ = value;
+    if (!widget_)
+        return;
     QtCall();
     widget_->update();
 }
@@ -225,12 +231,21 @@ void TBevel::SetStyle(TBevelStyle value) {
 TImage::TImage(TComponent* AOwner) : TControl(AOwner), picture_(std::make_unique<TPicture>()) {
     width_ = 105;
     height_ = 105;
-    EnsureWidget();
-    picture_->OnChange = [this] {
-        QtCall();
-        static_cast<ImageWidget*>(widget_)->SetPixmap(picture_->Empty() ? QPixmap()
-                                                                        : QPixmap(picture_->Xpm()));
-    };
+    picture_->OnChange = [this] { ApplyPicture(); };
+    CreateWidgetUnlessDeferred();
+}
+
+void TImage::WidgetCreated() {
+    if (!picture_->Empty())
+        ApplyPicture();
+}
+
+void TImage::ApplyPicture() {
+    if (!widget_)
+        return;
+    QtCall();
+    static_cast<ImageWidget*>(widget_)->SetPixmap(picture_->Empty() ? QPixmap()
+                                                                    : QPixmap(picture_->Xpm()));
 }
 
 QWidget* TImage::CreateWidget() {
@@ -243,6 +258,8 @@ void TImage::SetCenter(bool value) {
     if (value == center_)
         return;
     center_ = value;
+    if (!widget_)
+        return;
     QtCall();
     widget_->update();
 }
@@ -251,6 +268,8 @@ void TImage::SetStretch(bool value) {
     if (value == stretch_)
         return;
     stretch_ = value;
+    if (!widget_)
+        return;
     QtCall();
     widget_->update();
 }

@@ -58,6 +58,8 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    void WidgetCreated() override;
+    void ApplyPicture();
     bool IsGraphic() const override { return true; }
     std::unique_ptr<TPicture> picture_;
     bool center_ = false;

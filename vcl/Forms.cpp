@@ -187,6 +187,20 @@ QWidget* TForm::ClientWidget() const {
     return content_;
 }
 
+void TForm::MakeControls() const {
+    if (controlsMade_)
+        return;
+    controlsMade_ = true;
+    MakeChildWidgets(this);
+    const_cast<TForm*>(this)->UpdateTabChain();
+}
+
+// Asked for from outside, the window comes with its controls.
+void TForm::SyncWidget() const {
+    MakeControls();
+    TWinControl::SyncWidget();
+}
+
 void TForm::ApplyColor() {
     if (!widget_)
         return;
@@ -288,6 +302,7 @@ void TForm::ApplySizeConstraints() {
 }
 
 void TForm::ShowWindowNow() {
+    MakeControls();
     QtCall();
     applying_ = true;
     ApplySizeConstraints();

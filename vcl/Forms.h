@@ -84,6 +84,11 @@ public:
 
     QWidget* ClientWidget() const override;
 
+    // The widgets of the form's controls are made when the form first shows, or when one of
+    // them is needed before: a window that is never opened costs no widgets.
+    bool ControlsMade() const { return controlsMade_; }
+    void MakeControls() const;
+
     // For the layer's Qt side.
     bool CloseRequested(); // the close box or Alt+F4: true when the window may close
     void FocusMovedTo(TWinControl* control);
@@ -94,6 +99,7 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    void SyncWidget() const override;
     void ApplyGeometry() override;
     void ApplyPosition() override;
     void ApplyVisible() override;
@@ -132,6 +138,7 @@ protected:
     mutable QWidget* content_ = nullptr;
     class QScrollArea* scroll_ = nullptr;
     bool applying_ = false;
+    mutable bool controlsMade_ = false;
     long shownSerial_ = 0; // when the window was last made visible
     bool inputGrab_ = false;
     unsigned long long bypassedWindow_ = 0; // the native window made override-redirect

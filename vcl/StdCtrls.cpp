@@ -386,12 +386,18 @@ public:
         cursor.insertText(replacement); // what ends the line stays
     }
 
-    String Text() const override { return FromEditorText(editor_->PlainText()); }
+    String Text() const override {
+        return FromEditorText(editor_ ? editor_->PlainText() : unmade_);
+    }
 
     void SetText(const String& text) override {
         if (!Cp932Encodable(text))
             return;
         const QString plain = ToEditorText(text);
+        if (!editor_) {
+            unmade_ = plain;
+            return;
+        }
         if (plain == editor_->PlainText())
             return;
         QtCall();
@@ -404,13 +410,20 @@ public:
         editor_->FormatText();
     }
 
-    void Attach(MemoWidget* editor) { editor_ = editor; }
+    // The editor just made takes the text set before.
+    void Attach(MemoWidget* editor) {
+        editor_ = editor;
+        if (!unmade_.isEmpty())
+            editor_->SetPending(unmade_);
+        unmade_.clear();
+    }
 
 private:
     // The editor with any waiting text in place.
     MemoWidget* Editor() const { return static_cast<MemoWidget*>(memo_->Widget()); }
     TMemo* memo_;
     MemoWidget* editor_ = nullptr;
+    QString unmade_; // the text until the editor is made
 };
 
 } // namespace
@@ -422,8 +435,15 @@ QStyle* vcl::CreateStyle() {
 // --- TLabel ---
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
-    EnsureWidget();
+    CreateWidgetUnlessDeferred();
     AdjustSize();
+}
+
+void TLabel::WidgetCreated() {
+    auto* label = static_cast<QLabel*>(widget_);
+    label->setText(ToQ(caption_));
+    label->setWordWrap(wordWrap_);
+    ApplyAlignment();
 }
 
 QWidget* TLabel::CreateWidget() {
@@ -439,8 +459,10 @@ void TLabel::SetCaption(const String& value) {
     if (value == caption_)
         return;
     caption_ = value;
-    QtCall();
-    static_cast<QLabel*>(widget_)->setText(ToQ(caption_));
+    if (widget_) {
+        QtCall();
+        static_cast<QLabel*>(widget_)->setText(ToQ(caption_));
+    }
     AdjustSize();
 }
 
@@ -462,8 +484,10 @@ void TLabel::SetWordWrap(bool value) {
     if (value == wordWrap_)
         return;
     wordWrap_ = value;
-    QtCall();
-    static_cast<QLabel*>(widget_)->setWordWrap(wordWrap_);
+    if (widget_) {
+        QtCall();
+        static_cast<QLabel*>(widget_)->setWordWrap(wordWrap_);
+    }
     AdjustSize();
 }
 
@@ -471,6 +495,12 @@ void TLabel::SetAlignment(TAlignment value) {
     if (value == alignment_)
         return;
     alignment_ = value;
+    ApplyAlignment();
+}
+
+void TLabel::ApplyAlignment() {
+    if (!widget_)
+        return;
     QtCall();
     const Qt::Alignment h = alignment_ == taCenter         ? Qt::AlignHCenter
                             : alignment_ == taRightJustify ? Qt::AlignRight
@@ -499,9 +529,9 @@ void TLabel::ApplyFont() {
 // A label that cannot be seen is measured when its size is read, or when it shows: a font
 // set property by property, or a window never shown, costs no measurement.
 void TLabel::AdjustSize() {
-    if (!autoSize_ || !widget_)
+    if (!autoSize_)
         return;
-    if (!widget_->isVisible()) {
+    if (!widget_ || !widget_->isVisible()) {
         if (!sizePending_) {
             sizePending_ = true;
             BoundsChanged(); // a scrolling parent reads the new size
@@ -520,7 +550,7 @@ void TLabel::SyncBounds() const {
 // this layout was made for has no extra leading); the width is the caption's advance.
 void TLabel::Measure() {
     sizePending_ = false;
-    if (!autoSize_ || !widget_) {
+    if (!autoSize_) {
         if (geometryPending_)
             ApplyGeometry();
         return;
@@ -578,11 +608,15 @@ TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner) {
     color_ = clWindow;
     width_ = 185; // the platform's default sizes
     height_ = 89;
-    auto lines = std::make_unique<MemoLines>(this);
-    MemoLines* view = lines.get();
-    lines_ = std::move(lines);
-    EnsureWidget();
-    view->Attach(static_cast<MemoWidget*>(widget_));
+    lines_ = std::make_unique<MemoLines>(this);
+    CreateWidgetUnlessDeferred();
+}
+
+void TMemo::WidgetCreated() {
+    static_cast<MemoLines*>(lines_.get())->Attach(static_cast<MemoWidget*>(widget_));
+    static_cast<MemoWidget*>(widget_)->wantReturns = wantReturns_;
+    ApplyScrollBars();
+    ApplyReadOnly();
     ApplyBorder();
     ApplyWrap();
     ApplyAlignment();
@@ -620,7 +654,8 @@ void TMemo::ApplyFont() {
 
 void TMemo::SyncWidget() const {
     TWinControl::SyncWidget(); // the font first: the text is laid out with it
-    static_cast<MemoWidget*>(widget_)->FlushPending();
+    if (widget_)
+        static_cast<MemoWidget*>(widget_)->FlushPending();
 }
 
 void TMemo::ApplyGeometry() {
@@ -636,6 +671,8 @@ void TMemo::SetReadOnly(bool value) {
 }
 
 void TMemo::ApplyReadOnly() {
+    if (!widget_)
+        return;
     QtCall();
     auto* editor = static_cast<QTextEdit*>(widget_);
     editor->setReadOnly(readOnly_);
@@ -675,6 +712,8 @@ void TMemo::SetAlignment(TAlignment value) {
 }
 
 void TMemo::ApplyAlignment() {
+    if (!widget_)
+        return;
     QtCall();
     QTextDocument* document = static_cast<QTextEdit*>(widget_)->document();
     QTextOption option = document->defaultTextOption();
@@ -688,6 +727,12 @@ void TMemo::SetScrollBars(TScrollStyle value) {
     if (value == scrollBars_)
         return;
     scrollBars_ = value;
+    ApplyScrollBars();
+}
+
+void TMemo::ApplyScrollBars() {
+    if (!widget_)
+        return;
     QtCall();
     auto* editor = static_cast<QTextEdit*>(widget_);
     const bool h = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
@@ -701,7 +746,8 @@ void TMemo::SetWantReturns(bool value) {
     if (value == wantReturns_)
         return;
     wantReturns_ = value;
-    static_cast<MemoWidget*>(widget_)->wantReturns = wantReturns_;
+    if (widget_)
+        static_cast<MemoWidget*>(widget_)->wantReturns = wantReturns_;
 }
 
 void TMemo::SetCtl3D(bool value) {
@@ -713,6 +759,8 @@ void TMemo::SetCtl3D(bool value) {
 }
 
 void TMemo::ApplyBorder() {
+    if (!widget_)
+        return;
     QtCall();
     static_cast<MemoWidget*>(widget_)->SetBorder(ctl3D_);
 }
@@ -723,7 +771,19 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     color_ = clWindow;
     width_ = 121;
     height_ = 21;
-    EnsureWidget();
+    CreateWidgetUnlessDeferred();
+}
+
+void TEdit::WidgetCreated() {
+    auto* edit = static_cast<QLineEdit*>(widget_);
+    {
+        const QSignalBlocker blocker(edit);
+        edit->setText(ToQ(text_));
+    }
+    text_.clear();
+    edit->setReadOnly(readOnly_);
+    if (passwordChar_)
+        ApplyPasswordChar();
 }
 
 QWidget* TEdit::CreateWidget() {
@@ -733,12 +793,18 @@ QWidget* TEdit::CreateWidget() {
 }
 
 String TEdit::Text() const {
+    if (!widget_)
+        return text_;
     return FromQ(static_cast<QLineEdit*>(widget_)->text());
 }
 
 void TEdit::SetText(const String& value) {
     if (!Cp932Encodable(value))
         return;
+    if (!widget_) {
+        text_ = value;
+        return;
+    }
     auto* edit = static_cast<QLineEdit*>(widget_);
     const QString text = ToQ(value);
     if (text == edit->text())
@@ -752,6 +818,12 @@ void TEdit::SetPasswordChar(char value) {
     if (value == passwordChar_)
         return;
     passwordChar_ = value;
+    ApplyPasswordChar();
+}
+
+void TEdit::ApplyPasswordChar() {
+    if (!widget_)
+        return;
     QtCall();
     auto* edit = static_cast<QLineEdit*>(widget_);
     edit->setProperty(kPasswordCharProperty, int(static_cast<unsigned char>(passwordChar_)));
@@ -765,6 +837,8 @@ void TEdit::SetReadOnly(bool value) {
     if (value == readOnly_)
         return;
     readOnly_ = value;
+    if (!widget_)
+        return;
     QtCall();
     static_cast<QLineEdit*>(widget_)->setReadOnly(readOnly_);
 }
@@ -774,9 +848,15 @@ void TEdit::SetReadOnly(bool value) {
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
     width_ = 75;
     height_ = 25;
-    EnsureWidget();
-    QObject::connect(static_cast<QPushButton*>(widget_), &QPushButton::clicked, widget_,
+    CreateWidgetUnlessDeferred();
+}
+
+void TButton::WidgetCreated() {
+    auto* button = static_cast<QPushButton*>(widget_);
+    QObject::connect(button, &QPushButton::clicked, button,
                      [this] { DispatchEvent(OnClick, this); });
+    button->setText(ToQ(caption_));
+    button->setDefault(default_);
 }
 
 QWidget* TButton::CreateWidget() {
@@ -799,6 +879,8 @@ void TButton::SetCaption(const String& value) {
     if (value == caption_)
         return;
     caption_ = value;
+    if (!widget_)
+        return;
     QtCall();
     static_cast<QPushButton*>(widget_)->setText(ToQ(caption_));
 }
@@ -807,6 +889,8 @@ void TButton::SetDefault(bool value) {
     if (value == default_)
         return;
     default_ = value;
+    if (!widget_)
+        return;
     QtCall();
     static_cast<QPushButton*>(widget_)->setDefault(default_); // the thicker frame
 }

@@ -23,8 +23,10 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    void WidgetCreated() override;
     void ApplyColor() override;
     void ApplyFont() override;
+    void ApplyAlignment();
     void FontDeferred() override { AdjustSize(); }
     void SyncBounds() const override;
     void Measure();
@@ -63,9 +65,11 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    void WidgetCreated() override;
     void ApplyFont() override;
     void ApplyGeometry() override;
     void SyncWidget() const override;
+    void ApplyScrollBars();
     void ApplyReadOnly();
     void ApplyWrap();
     void ApplyAlignment();
@@ -93,8 +97,11 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    void WidgetCreated() override;
+    void ApplyPasswordChar();
     char passwordChar_ = 0;
     bool readOnly_ = false;
+    String text_; // until the widget is made
 };
 
 class TButton : public TWinControl {
@@ -114,6 +121,7 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    void WidgetCreated() override;
     void ApplyColor() override;
     String caption_;
     bool default_ = false;

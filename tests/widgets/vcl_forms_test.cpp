@@ -149,6 +149,52 @@ TEST_F(LayerTest, ActiveControlTakesTheFocusWhenTheWindowShows) {
     EXPECT_TRUE(vcltest::WaitUntil([&] { return vcltest::HasFocus(first); }));
 }
 
+// A window never shown costs no widgets: what is set on its controls waits in them, and all
+// of them get their widgets, in order, once the window shows or one of them is needed.
+TEST_F(LayerTest, ControlsOfAWindowNotYetShownGetTheirWidgetsWhenFirstNeeded) {
+    form->SetAutoScroll(false);
+    const long calls = vcltest::QtCallCount();
+    auto* panel = Make<TPanel>(form, "Panel1");
+    panel->SetBounds(0, 0, 300, 200);
+    panel->SetColor(clYellow);
+    auto* label = Make<TLabel>(panel, "Label1");
+    label->SetBounds(10, 10, 0, 0);
+    label->Font()->SetHeight(20);
+    label->SetCaption("■■■■");
+    auto* second = Make<TEdit>(panel, "Edit2");
+    second->SetBounds(10, 80, 120, 21);
+    second->SetText("二つ目");
+    second->SetPasswordChar('*');
+    second->SetTabOrder(1);
+    auto* first = Make<TEdit>(panel, "Edit1");
+    first->SetBounds(10, 50, 120, 21);
+    first->SetTabOrder(0);
+    auto* button = Make<TButton>(panel, "Button1");
+    button->SetBounds(150, 50, 75, 25);
+    button->SetCaption("登録");
+    int clicks = 0;
+    button->OnClick = [&clicks](TObject*) { ++clicks; };
+    auto* memo = Make<TMemo>(form, "Memo1");
+    memo->SetBounds(10, 110, 200, 60);
+    memo->Lines()->SetText("一行目\r\n二行目");
+    EXPECT_EQ(label->Height(), 20) << "measured without a widget";
+    EXPECT_GT(label->Width(), 3 * 15);
+    EXPECT_EQ(second->Text(), "二つ目");
+    EXPECT_EQ(vcltest::QtCallCount(), calls) << "nothing reaches Qt before it is needed";
+
+    EXPECT_EQ(memo->Lines()->Strings(1), "二行目") << "a line read makes the widgets";
+    EXPECT_GT(vcltest::QtCallCount(), calls);
+    ShowForm();
+    EXPECT_EQ(vcltest::DisplayedText(second), "***");
+    EXPECT_GT(vcltest::DarkPixels(label), 20 * 20) << "drawn on the panel";
+    EXPECT_EQ(vcltest::PixelAt(panel, 280, 180), 0xFFFF00u);
+    vcltest::Click(button);
+    EXPECT_EQ(clicks, 1);
+    first->SetFocus();
+    vcltest::PressKey(first, vcltest::KeyTab);
+    EXPECT_EQ(vcltest::FocusedControl(), second) << "the tab chain follows TabOrder";
+}
+
 TEST_F(LayerTest, CloseBoxHidesAWindowThatIsNotTheMainWindow) {
     bool allow = false;
     int asked = 0;

@@ -181,7 +181,6 @@ void TControl::EnsureWidget() const {
             return;
     }
     QtCall();
-    vcl::AwaitFontConfig();
     widget_ = self->CreateWidget();
     vcl::RegisterWidget(widget_, self);
     widget_->setObjectName(ToQ(Name()));

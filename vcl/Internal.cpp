@@ -7,38 +7,7 @@
 #include <QMenu>
 #include <QObject>
 
-#include <dlfcn.h>
-
-#include <thread>
-
-namespace {
-
-// Fontconfig reads its configuration (tens of files) the first time any text is measured.
-// Read on a thread of its own from program load, it is ready by the time the first control
-// exists, while the main thread loads the libraries and connects to the display. Qt links
-// fontconfig; where it does not, Qt reads what it needs itself.
-struct FontConfigWarmUp {
-    std::thread thread;
-    FontConfigWarmUp() {
-        using Init = int (*)();
-        if (auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
-            thread = std::thread(init);
-    }
-    ~FontConfigWarmUp() { Await(); }
-    void Await() {
-        if (thread.joinable())
-            thread.join();
-    }
-};
-FontConfigWarmUp fontConfigWarmUp;
-
-} // namespace
-
 namespace vcl {
-
-void AwaitFontConfig() {
-    fontConfigWarmUp.Await();
-}
 
 long qtCallCount = 0;
 long eventCount = 0;
@@ -58,7 +27,6 @@ QColor ToQColor(TColor color) {
 }
 
 QFont ToQFont(const TFont& font) {
-    AwaitFontConfig();
     // Named by its substitute: a family that fontconfig does not know sends every new size
     // and style through fontconfig's fallback sorting first.
     QFont result(QFont::substitute(ToQ(font.Name())));

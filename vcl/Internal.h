@@ -24,10 +24,6 @@ inline void QtCall() {
         EndOverlay(); // Qt's widgets are brought up to date before anything else reaches Qt
 }
 
-// Waits until fontconfig has read its configuration (begun at program load), so that Qt
-// does not read it a second time; before any text is measured.
-void AwaitFontConfig();
-
 QString ToQ(const String& text);
 String FromQ(const QString& text);
 QColor ToQColor(TColor color);

@@ -159,7 +159,7 @@ TForm* TControl::HomeForm() const {
     return dynamic_cast<TForm*>(Owner());
 }
 
-bool TControl::WidgetDeferred() const {
+bool TControl::FormDeferred() const {
     if (widget_)
         return false;
     const TForm* form = HomeForm();
@@ -175,7 +175,7 @@ void TControl::EnsureWidget() const {
     if (widget_)
         return;
     auto* self = const_cast<TControl*>(this);
-    if (WidgetDeferred()) {
+    if (FormDeferred()) {
         HomeForm()->MakeControls(); // this one among them, in the order they were placed
         if (widget_)
             return;
@@ -214,6 +214,8 @@ void TControl::AttachWidget() {
 
 void TWinControl::MakeChildWidgets(const TWinControl* container) {
     for (TControl* child : container->controls_) {
+        if (child->SelfDeferred())
+            continue;
         child->EnsureWidget();
         if (auto* win = dynamic_cast<TWinControl*>(child))
             MakeChildWidgets(win);
@@ -568,7 +570,8 @@ void TWinControl::CollectTabChain(const TWinControl* container, std::vector<QWid
     std::stable_sort(children.begin(), children.end(),
                      [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     for (TWinControl* child : children) {
-        child->EnsureWidget();
+        if (!child->widget_)
+            continue; // chained once it is made
         chain.push_back(child->widget_);
         CollectTabChain(child, chain);
     }

@@ -91,7 +91,11 @@ protected:
     virtual void WidgetCreated() {}
     // The form the control is on, or else the form that owns it.
     TForm* HomeForm() const;
-    bool WidgetDeferred() const;
+    // No widget yet: the control's form has not made its controls' widgets (FormDeferred), or
+    // the control waits until it is needed itself (SelfDeferred).
+    bool FormDeferred() const;
+    virtual bool SelfDeferred() const { return false; }
+    bool WidgetDeferred() const { return FormDeferred() || SelfDeferred(); }
     // Places a new widget on the parent's client widget: bounds, stacking and visibility.
     void AttachWidget();
     // Brings state the control holds back from Qt (while nobody can see it) into the widget;

@@ -3,6 +3,7 @@
 #include "vcl/Internal.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -102,6 +103,61 @@ void Edge(QPainter& painter, QRect& rect, const QColor& topLeft, const QColor& b
     rect.adjust(1, 1, -1, -1);
 }
 
+// Qt makes no synthetic bold from 64 pixels up, so a bold face without a bold style
+// (IPAPGothic) would show regular in the 48-point memo; an outline of the glyphs as wide as
+// FreeType's emboldening (an em / 24) gives it the platform's bold look.
+QPen BoldOutline(const QFont& f, const QColor& color) {
+    QPen outline(Qt::NoPen);
+    if (f.bold() && f.pixelSize() >= 64) {
+        const QString family = QFontInfo(f).family();
+        bool hasBold = false;
+        for (const QString& style : QFontDatabase::styles(family))
+            hasBold = hasBold || QFontDatabase::weight(family, style) >= QFont::Bold;
+        if (!hasBold) {
+            outline = QPen(color, f.pixelSize() / 24.0);
+            outline.setJoinStyle(Qt::RoundJoin);
+        }
+    }
+    return outline;
+}
+
+// The platform's edit control: each line is as high as the font's characters, the first
+// starts at the top of the client area, and only whole lines show. Qt's own line is
+// ascent + descent, taller for the substitute face, so a proportional line height brings
+// it down to the character height; its baseline stays at the ascent, where the glyphs fit,
+// and what reaches below the line is cut at the bottom. Set outside the undo history, so
+// that no undo takes the format away; a new text or font starts a fresh history. Gives the
+// line height.
+int FormatDocument(QTextDocument* doc, const QFontMetricsF& metrics, int pixelSize,
+                   const QTextCharFormat& chars, QTextBlockFormat& lineFormat) {
+    const int lineHeight = std::max(1, pixelSize > 0 ? pixelSize : int(metrics.height()));
+    const qreal natural =
+        std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(metrics.leading(), 0));
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+    frame.setMargin(vcl::kMemoMargin);
+    frame.setTopMargin(0);
+    frame.setBottomMargin(0);
+    doc->rootFrame()->setFrameFormat(frame);
+    lineFormat.setLineHeight(100.0 * lineHeight / std::max<qreal>(natural, 1),
+                             QTextBlockFormat::ProportionalHeight);
+    QTextCursor all(doc);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(lineFormat);
+    all.mergeCharFormat(chars);
+    doc->setUndoRedoEnabled(undo);
+    return lineHeight;
+}
+
+constexpr QTextOption::WrapMode kMemoWrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+Qt::Alignment TextAlignment(TAlignment alignment) {
+    return alignment == taCenter         ? Qt::AlignHCenter
+           : alignment == taRightJustify ? Qt::AlignRight
+                                         : Qt::AlignLeft;
+}
+
 // Typed, pasted and input-method text keeps only what CP932 can hold.
 class MemoWidget : public QTextEdit {
 public:
@@ -137,56 +193,16 @@ public:
         FormatText();
     }
 
-    // Qt makes no synthetic bold from 64 pixels up, so a bold face without a bold style
-    // (IPAPGothic) would show regular in the 48-point memo; an outline of the glyphs as wide
-    // as FreeType's emboldening (an em / 24) gives it the platform's bold look.
     void UpdateBoldOutline() {
-        const QFont f = font();
-        QPen outline(Qt::NoPen);
-        if (f.bold() && f.pixelSize() >= 64) {
-            const QString family = QFontInfo(f).family();
-            bool hasBold = false;
-            for (const QString& style : QFontDatabase::styles(family))
-                hasBold = hasBold || QFontDatabase::weight(family, style) >= QFont::Bold;
-            if (!hasBold) {
-                outline =
-                    QPen(palette().color(QPalette::Active, QPalette::Text), f.pixelSize() / 24.0);
-                outline.setJoinStyle(Qt::RoundJoin);
-            }
-        }
-        boldOutline = outline;
+        boldOutline = BoldOutline(font(), palette().color(QPalette::Active, QPalette::Text));
     }
 
-    // The platform's edit control: each line is as high as the font's characters, the first
-    // starts at the top of the client area, and only whole lines show. Qt's own line is
-    // ascent + descent, taller for the substitute face, so a proportional line height brings
-    // it down to the character height; its baseline stays at the ascent, where the glyphs fit,
-    // and what reaches below the line is cut at the bottom. Set outside the undo history, so
-    // that no undo takes the format away; a new text or font starts a fresh history.
     void FormatText() {
         const QSignalBlocker blocker(this);
-        QTextDocument* doc = document();
-        const QFontMetricsF metrics(font(), viewport());
-        const int pixels = font().pixelSize() > 0 ? font().pixelSize() : int(metrics.height());
-        lineHeight = std::max(1, pixels);
-        const qreal natural =
-            std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(metrics.leading(), 0));
-        const bool undo = doc->isUndoRedoEnabled();
-        doc->setUndoRedoEnabled(false);
-        QTextFrameFormat frame = doc->rootFrame()->frameFormat();
-        frame.setMargin(vcl::kMemoMargin);
-        frame.setTopMargin(0);
-        frame.setBottomMargin(0);
-        doc->rootFrame()->setFrameFormat(frame);
-        lineFormat.setLineHeight(100.0 * lineHeight / std::max<qreal>(natural, 1),
-                                 QTextBlockFormat::ProportionalHeight);
         QTextCharFormat chars;
         chars.setTextOutline(boldOutline);
-        QTextCursor all(doc);
-        all.select(QTextCursor::Document);
-        all.mergeBlockFormat(lineFormat);
-        all.mergeCharFormat(chars);
-        doc->setUndoRedoEnabled(undo);
+        lineHeight = FormatDocument(document(), QFontMetricsF(font(), viewport()),
+                                    font().pixelSize(), chars, lineFormat);
         QTextCursor typing = textCursor();
         typing.mergeCharFormat(chars);
         setTextCursor(typing);
@@ -355,11 +371,12 @@ std::vector<DisplayLine> DisplayLines(QTextDocument* document) {
 class MemoLines : public TStrings {
 public:
     explicit MemoLines(TMemo* memo) : memo_(memo) {}
+    ~MemoLines() override { delete doc_; }
 
-    int Count() const override { return int(DisplayLines(Editor()->document()).size()); }
+    int Count() const override { return int(DisplayLines(Document()).size()); }
 
     String Strings(int index) const override {
-        const auto lines = DisplayLines(Editor()->document());
+        const auto lines = DisplayLines(Document());
         if (index < 0 || index >= int(lines.size()))
             return String();
         const DisplayLine& line = lines[size_t(index)];
@@ -369,7 +386,7 @@ public:
     void SetStrings(int index, const String& text) override {
         if (!Cp932Encodable(text))
             return;
-        QTextDocument* document = Editor()->document();
+        QTextDocument* document = Document();
         const auto lines = DisplayLines(document);
         if (index < 0 || index >= int(lines.size()))
             return;
@@ -378,7 +395,7 @@ public:
         if (line.block.text().mid(line.start, line.length) == replacement)
             return;
         QtCall();
-        const QSignalBlocker blocker(Editor());
+        const QSignalBlocker blocker(editor_);
         QTextCursor cursor(document);
         cursor.setPosition(line.block.position() + line.start);
         cursor.setPosition(line.block.position() + line.start + line.length,
@@ -386,20 +403,19 @@ public:
         cursor.insertText(replacement); // what ends the line stays
     }
 
-    String Text() const override {
-        return FromEditorText(editor_ ? editor_->PlainText() : unmade_);
-    }
+    String Text() const override { return FromEditorText(PlainText()); }
 
     void SetText(const String& text) override {
         if (!Cp932Encodable(text))
             return;
         const QString plain = ToEditorText(text);
+        if (plain == PlainText())
+            return;
         if (!editor_) {
             unmade_ = plain;
+            unmadeWaits_ = true;
             return;
         }
-        if (plain == editor_->PlainText())
-            return;
         QtCall();
         if (!editor_->isVisible()) {
             editor_->SetPending(plain);
@@ -410,20 +426,75 @@ public:
         editor_->FormatText();
     }
 
-    // The editor just made takes the text set before.
+    // The editor just made takes over the document laid out so far, and any text set since.
     void Attach(MemoWidget* editor) {
         editor_ = editor;
-        if (!unmade_.isEmpty())
-            editor_->SetPending(unmade_);
+        if (doc_) {
+            doc_->documentLayout()->setPaintDevice(editor->viewport());
+            const QSignalBlocker blocker(editor);
+            editor->setDocument(doc_);
+            doc_->setParent(editor);
+            doc_ = nullptr;
+        }
+        if (unmadeWaits_)
+            editor->SetPending(unmade_);
         unmade_.clear();
+        unmadeWaits_ = false;
     }
 
 private:
-    // The editor with any waiting text in place.
-    MemoWidget* Editor() const { return static_cast<MemoWidget*>(memo_->Widget()); }
+    QString PlainText() const {
+        if (editor_)
+            return editor_->PlainText();
+        return unmadeWaits_ || !doc_ ? unmade_ : doc_->toPlainText();
+    }
+
+    // The text laid out: the editor's, or, until the editor is made, a document of the memo's
+    // own laid out as the editor lays it out (font, margins, wrap width, alignment, formats),
+    // so that a memo never shown costs no editor.
+    QTextDocument* Document() const {
+        if (editor_ || !memo_->WordWrap())
+            return static_cast<MemoWidget*>(memo_->Widget())->document();
+        const QFont font = vcl::ToQFont(*memo_->Font());
+        const int width = memo_->WrapWidth();
+        if (doc_ && !unmadeWaits_ && font == docFont_ && width == docWidth_ &&
+            memo_->Alignment() == docAlignment_)
+            return doc_;
+        QtCall();
+        if (!doc_) {
+            doc_ = new QTextDocument;
+            doc_->setDocumentMargin(vcl::kMemoMargin);
+            doc_->setUndoRedoEnabled(true);
+        }
+        QTextOption option = doc_->defaultTextOption();
+        option.setWrapMode(kMemoWrapMode);
+        option.setAlignment(TextAlignment(memo_->Alignment()));
+        doc_->setDefaultTextOption(option);
+        doc_->setDefaultFont(font);
+        doc_->setPageSize(QSizeF(width, -1));
+        if (unmadeWaits_) {
+            doc_->setPlainText(unmade_);
+            unmade_.clear();
+            unmadeWaits_ = false;
+        }
+        QTextCharFormat chars;
+        chars.setTextOutline(BoldOutline(font, vcl::ToQColor(memo_->Font()->Color())));
+        QTextBlockFormat lineFormat;
+        FormatDocument(doc_, QFontMetricsF(font), font.pixelSize(), chars, lineFormat);
+        docFont_ = font;
+        docWidth_ = width;
+        docAlignment_ = memo_->Alignment();
+        return doc_;
+    }
+
     TMemo* memo_;
     MemoWidget* editor_ = nullptr;
-    QString unmade_; // the text until the editor is made
+    mutable QString unmade_; // the text until it is laid out or the editor is made
+    mutable bool unmadeWaits_ = true;
+    mutable QTextDocument* doc_ = nullptr;
+    mutable QFont docFont_;
+    mutable int docWidth_ = -1;
+    mutable TAlignment docAlignment_ = taLeftJustify;
 };
 
 } // namespace
@@ -613,13 +684,31 @@ TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 void TMemo::WidgetCreated() {
-    static_cast<MemoLines*>(lines_.get())->Attach(static_cast<MemoWidget*>(widget_));
     static_cast<MemoWidget*>(widget_)->wantReturns = wantReturns_;
     ApplyScrollBars();
     ApplyReadOnly();
     ApplyBorder();
     ApplyWrap();
     ApplyAlignment();
+    // Last, so that the editor lays the text out once, as set up.
+    static_cast<MemoLines*>(lines_.get())->Attach(static_cast<MemoWidget*>(widget_));
+}
+
+// A word-wrapping memo lays out its lines without an editor; the editor is made when the
+// memo first shows, or when it is needed before.
+bool TMemo::SelfDeferred() const {
+    return !widget_ && !visible_ && wordWrap_;
+}
+
+void TMemo::ApplyVisible() {
+    if (!widget_) {
+        if (visible_ && !FormDeferred()) {
+            EnsureWidget(); // shown as it is placed
+            UpdateTabChain();
+        }
+        return;
+    }
+    TWinControl::ApplyVisible();
 }
 
 TMemo::~TMemo() = default;
@@ -635,7 +724,7 @@ QWidget* TMemo::CreateWidget() {
     editor->setTabChangesFocus(true);
     editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    editor->setWordWrapMode(kMemoWrapMode);
     editor->document()->setDocumentMargin(vcl::kMemoMargin);
     editor->document()->setUndoRedoEnabled(true);
     vcl::WatchMouse(editor->viewport(), this);
@@ -697,11 +786,15 @@ void TMemo::ApplyWrap() {
         editor->setLineWrapMode(QTextEdit::NoWrap);
         return;
     }
+    editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    editor->setLineWrapColumnOrWidth(WrapWidth());
+}
+
+int TMemo::WrapWidth() const {
     int width = width_ - 2 * FrameWidth();
     if (scrollBars_ == ssVertical || scrollBars_ == ssBoth)
-        width -= editor->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, editor);
-    editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    editor->setLineWrapColumnOrWidth(std::max(1, width));
+        width -= QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget_);
+    return std::max(1, width);
 }
 
 void TMemo::SetAlignment(TAlignment value) {
@@ -717,9 +810,7 @@ void TMemo::ApplyAlignment() {
     QtCall();
     QTextDocument* document = static_cast<QTextEdit*>(widget_)->document();
     QTextOption option = document->defaultTextOption();
-    option.setAlignment(alignment_ == taCenter         ? Qt::AlignHCenter
-                        : alignment_ == taRightJustify ? Qt::AlignRight
-                                                       : Qt::AlignLeft);
+    option.setAlignment(TextAlignment(alignment_));
     document->setDefaultTextOption(option);
 }
 

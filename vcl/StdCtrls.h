@@ -63,9 +63,14 @@ public:
     bool Ctl3D() const { return ctl3D_; }
     void SetCtl3D(bool value);
 
+    // For the layer: the width the text wraps at (the client width less any scroll bar).
+    int WrapWidth() const;
+
 protected:
     QWidget* CreateWidget() override;
     void WidgetCreated() override;
+    bool SelfDeferred() const override;
+    void ApplyVisible() override;
     void ApplyFont() override;
     void ApplyGeometry() override;
     void SyncWidget() const override;

@@ -115,6 +115,49 @@ TEST_F(MemoTest, WrapFollowsWidthAndFontAlsoWhileHidden) {
     EXPECT_EQ(memo->Lines()->Count(), 2) << "the same lines once shown";
 }
 
+// A memo never shown lays its lines out without an editor; the editor, once made, shows the
+// same lines.
+TEST_F(MemoTest, LinesBeforeTheEditorIsMadeAreTheEditorsLines) {
+    struct Case {
+        const char* name;
+        int width, height, points;
+        String text;
+    };
+    const Case cases[] = {
+        {"the board", 260, 60, 20, kWide + "\r\n14時まで戻ります 内線1234"},
+        {"the away display", 620, 135, 48, "営業部 第二会議室にて打ち合わせ中\r\n" + kWide},
+        {"words wrap at blanks", 260, 60, 20, "Meeting the customer in room B\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* window = new TForm(nullptr);
+        window->SetBounds(40, 30, 700, 300);
+        auto* m = new TMemo(window);
+        m->SetParent(window);
+        m->SetVisible(false);
+        m->SetBounds(24, 32, c.width, c.height);
+        m->Font()->Set(kDefaultFontName, 27, fsBold, clBlack);
+        m->Font()->SetSize(c.points);
+        m->SetAlignment(taCenter);
+        m->Lines()->SetText(c.text);
+        auto lines = [m] {
+            std::vector<String> all;
+            for (int i = 0; i < m->Lines()->Count(); ++i)
+                all.push_back(m->Lines()->Strings(i));
+            return all;
+        };
+        const std::vector<String> before = lines();
+        EXPECT_GT(before.size(), 1u);
+        window->Show();
+        m->SetVisible(true);
+        vcltest::ProcessEvents();
+        EXPECT_TRUE(vcltest::IsShowing(m));
+        EXPECT_EQ(lines(), before);
+        EXPECT_EQ(m->Lines()->Text(), c.text);
+        delete window;
+    }
+}
+
 // A text set while the memo cannot be seen is laid out only when it shows or is read.
 TEST_F(MemoTest, TextSetWhileHiddenShowsWithTheWindow) {
     memo->Lines()->SetText("会議室\r\n14時");

@@ -444,7 +444,7 @@ def machine():
 
     return {
         "cpu": model,
-        "cores": os.cpu_count(),
+        "cpus": os.cpu_count(),  # what the kernel shows; a host quota may allow fewer
         "kernel": platform.release(),
         "qt": pkg("libqt6core6"),
         "xvfb": pkg("xvfb"),
@@ -555,8 +555,9 @@ def main():
     lines = [
         "# Benchmark results",
         "",
-        "Machine: %s, %d cores, Linux %s; Qt %s, Xvfb %s, libsodium %s." % (
-            m["cpu"], m["cores"], m["kernel"], m["qt"], m["xvfb"], m["sodium"]),
+        "Machine: %s, %d CPUs visible (a host quota may allow fewer), Linux %s; Qt %s, "
+        "Xvfb %s, libsodium %s." % (
+            m["cpu"], m["cpus"], m["kernel"], m["qt"], m["xvfb"], m["sodium"]),
         "Written by `scripts/bench` on %s. Medians; the floors ran in the same session." % (
             time.strftime("%Y-%m-%d")),
         "",

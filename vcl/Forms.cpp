@@ -169,17 +169,25 @@ TForm::~TForm() {
 
 QWidget* TForm::CreateWidget() {
     auto* window = new FormWindow(this);
-    scroll_ = new QScrollArea(window);
+    // The client area; it goes into a scroll area only once the form scrolls.
+    content_ = new QWidget(window);
+    content_->setAutoFillBackground(true);
+    vcl::WatchMouse(content_, this);
+    return window;
+}
+
+void TForm::EnsureScrollArea() {
+    if (scroll_)
+        return;
+    QtCall();
+    scroll_ = new QScrollArea(widget_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    content_ = new QWidget;
-    content_->setAutoFillBackground(true);
+    scroll_->viewport()->setPalette(content_->palette());
     scroll_->setWidget(content_);
-    vcl::WatchMouse(content_, this);
-    return window;
+    ClientResized();
+    scroll_->show();
 }
 
 QWidget* TForm::ClientWidget() const {
@@ -211,7 +219,8 @@ void TForm::ApplyColor() {
     QPalette inner = content_->palette();
     inner.setColor(QPalette::Window, vcl::ToQColor(color_));
     content_->setPalette(inner);
-    scroll_->viewport()->setPalette(inner);
+    if (scroll_)
+        scroll_->viewport()->setPalette(inner);
 }
 
 void TForm::ApplyFont() {
@@ -460,9 +469,10 @@ void TForm::WindowStateChanged() {
 }
 
 void TForm::ClientResized() {
-    if (!scroll_)
-        return;
-    scroll_->setGeometry(widget_->rect());
+    if (scroll_)
+        scroll_->setGeometry(widget_->rect());
+    else if (content_)
+        content_->setGeometry(widget_->rect());
 }
 
 int TForm::ClientWidth() const {
@@ -498,8 +508,9 @@ void TForm::ChildBoundsChanged() {
 }
 
 void TForm::UpdateScrollRange() {
-    if (!scroll_)
+    if (!widget_ || (!scroll_ && !Scrolls()))
         return;
+    EnsureScrollArea();
     QtCall();
     if (!Scrolls()) {
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

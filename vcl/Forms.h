@@ -112,6 +112,7 @@ protected:
     void ApplySizeConstraints();
     void ShowWindowNow();
     void UpdateScrollRange();
+    void EnsureScrollArea();
     void FocusActiveControl();
     bool CanClose();
     void ActivateNextForm();

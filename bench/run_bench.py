@@ -568,10 +568,10 @@ def main():
                                verdict(ok["away"])),
         "| away display, ticks per second | %.1f | %.1f (Xlib) | | >= %g | %s |" % (
             ticks, floor_ticks, TARGETS["ticks"], verdict(ok["ticks"])),
-        "| start, exec to main window mapped | %.0f ms | %.0f ms (bare Qt) | %.2fx | <= %.1fx"
+        "| start, exec to main window mapped | %.0f ms | %.0f ms (bare Qt) | %.3fx | <= %.1fx"
         " | %s |" % (med(prog_wall) * 1e3, med(floor_wall) * 1e3, wall_ratio,
                      TARGETS["start_wall"], verdict(ok["start_wall"])),
-        "| start, peak RSS at mapping | %.1f MiB | %.1f MiB (bare Qt) | %.2fx | <= %.1fx | %s |"
+        "| start, peak RSS at mapping | %.1f MiB | %.1f MiB (bare Qt) | %.3fx | <= %.1fx | %s |"
         % (med(prog_rss) / 1024, med(floor_rss) / 1024, rss_ratio, TARGETS["start_rss"],
            verdict(ok["start_rss"])),
         "| lock, one password check (Argon2id m=%d MiB, t=%d, p=%d) | %.0f ms | | | <= %.0f ms,"

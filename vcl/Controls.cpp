@@ -457,10 +457,8 @@ void TControl::ParentFontChanged() {
 void TControl::FontChanged() {
     if (!settingParentFont_)
         parentFont_ = false;
-    if (!widget_) {
-        FontDeferred(); // the widget takes the font as it is made
-    } else if (!widget_->isVisible()) {
-        fontPending_ = true;
+    if (!widget_ || !widget_->isVisible()) {
+        fontPending_ = widget_ != nullptr; // a widget made later takes the font as it is made
         FontDeferred();
     } else {
         fontPending_ = false;

@@ -573,10 +573,7 @@ void TLabel::ApplyAlignment() {
     if (!widget_)
         return;
     QtCall();
-    const Qt::Alignment h = alignment_ == taCenter         ? Qt::AlignHCenter
-                            : alignment_ == taRightJustify ? Qt::AlignRight
-                                                           : Qt::AlignLeft;
-    static_cast<QLabel*>(widget_)->setAlignment(h | Qt::AlignTop);
+    static_cast<QLabel*>(widget_)->setAlignment(TextAlignment(alignment_) | Qt::AlignTop);
 }
 
 void TLabel::ApplyColor() {

@@ -21,6 +21,7 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
 
 TForm2::~TForm2() {
     Application->OnFormVisibilityChange = nullptr;
+    Application->OnFormMapping = nullptr;
 }
 
 // ---- Layout of the lock window, as designed ------------------------------------------------
@@ -93,6 +94,7 @@ void TForm2::CreateLayout() {
     BitBtn2->OnClick = [this](TObject* Sender) { BitBtn2Click(Sender); };
     OnInputGrabChange = [this](TObject* Sender) { HoldInput(Sender); };
     Application->OnFormVisibilityChange = [this](TObject* Sender) { HoldInput(Sender); };
+    Application->OnFormMapping = [this](TObject* Sender) { HoldInput(Sender); };
 }
 
 // ---- Handlers ------------------------------------------------------------------------------

@@ -312,6 +312,8 @@ void TForm::ApplySizeConstraints() {
 
 void TForm::ShowWindowNow() {
     MakeControls();
+    if (!widget_->isVisible())
+        Application->FormAboutToMap(this);
     QtCall();
     applying_ = true;
     ApplySizeConstraints();
@@ -331,8 +333,12 @@ void TForm::ShowWindowNow() {
         } else {
             widget_->showFullScreen();
             // No window manager sizes a window that bypasses it.
-            if (bypassedWindow_)
-                widget_->setGeometry(widget_->screen()->geometry());
+            if (bypassedWindow_) {
+                const QRect screen = widget_->screen()->geometry();
+                widget_->setGeometry(screen);
+                vcl::x11::MoveResize(bypassedWindow_, screen.x(), screen.y(), screen.width(),
+                                     screen.height());
+            }
         }
         break;
     case wsMinimized:
@@ -345,6 +351,15 @@ void TForm::ShowWindowNow() {
                              std::max(0, ClientWidth()), std::max(0, ClientHeight()));
         widget_->show();
         break;
+    }
+    // Qt's xcb backend makes the window anew at the map when its stay-on-top hint has changed;
+    // the new one is the window manager's, and maps again bypassing it.
+    if (bypassedWindow_ && !remapping_ && NativeWindow() != bypassedWindow_) {
+        widget_->hide();
+        remapping_ = true;
+        ShowWindowNow();
+        remapping_ = false;
+        return;
     }
     // The window made visible last is in front, also among stay-on-top windows.
     if (CanStack())
@@ -870,6 +885,16 @@ void TApplication::NotifyFormVisibility() {
     notifyingVisibility_ = true;
     DispatchEvent(OnFormVisibilityChange, this);
     notifyingVisibility_ = false;
+}
+
+// A window that is to hold the input bypasses the window manager from its first map: mapped as
+// the window manager's and then again bypassing it, it would leave the screen open in between.
+void TApplication::FormAboutToMap(TForm* form) {
+    if (notifyingMapping_ || !OnFormMapping)
+        return;
+    notifyingMapping_ = true;
+    DispatchEvent(OnFormMapping, form);
+    notifyingMapping_ = false;
 }
 
 void TApplication::HandleException(TObject* Sender, const std::exception& E) {

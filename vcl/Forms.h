@@ -143,6 +143,7 @@ protected:
     long shownSerial_ = 0; // when the window was last made visible
     bool inputGrab_ = false;
     unsigned long long bypassedWindow_ = 0; // the native window made override-redirect
+    bool remapping_ = false;                // mapping a window made anew again, bypassing
     TInputGrabState grabState_ = igsNone;
     class QTimer* grabTimer_ = nullptr;
     long long grabDeadline_ = 0; // ms of the steady clock: until then a failed try is waited on
@@ -188,12 +189,16 @@ public:
     // at the next turn of the event loop for changes outside handlers), so that it sees where
     // the forms ended and not the steps between.
     TNotifyEvent OnFormVisibilityChange;
+    // Runs just before a form's window maps (Sender: the form, already Visible), so that what
+    // it decides, such as a hold on the input, is in place at the map itself.
+    TNotifyEvent OnFormMapping;
 
     // Destroys every form made by CreateForm and forgets the main form (test fixtures).
     void DestroyForms();
 
-    void FormVisibilityChanged(); // for TForm
-    void NotifyFormVisibility();  // runs OnFormVisibilityChange when a change is pending
+    void FormVisibilityChanged();     // for TForm
+    void NotifyFormVisibility();      // runs OnFormVisibilityChange when a change is pending
+    void FormAboutToMap(TForm* form); // runs OnFormMapping (for TForm)
 
 private:
     void FormCreated(TForm* form);
@@ -205,6 +210,7 @@ private:
     bool terminated_ = false;
     bool visibilityChanged_ = false;
     bool notifyingVisibility_ = false;
+    bool notifyingMapping_ = false;
 };
 
 extern TApplication* Application;

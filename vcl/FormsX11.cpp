@@ -71,6 +71,14 @@ void SetOverrideRedirect(unsigned long window, bool on) {
     XFlush(display);
 }
 
+void MoveResize(unsigned long window, int x, int y, int width, int height) {
+    Display* display = TheDisplay();
+    if (!display || !window || width <= 0 || height <= 0)
+        return;
+    XMoveResizeWindow(display, window, x, y, unsigned(width), unsigned(height));
+    XFlush(display);
+}
+
 void Focus(unsigned long window) {
     Display* display = TheDisplay();
     if (!display || !window)
@@ -91,6 +99,7 @@ void ForgetWindowState(unsigned long window) {
 
 void AwaitRelease(unsigned long) {}
 void SetOverrideRedirect(unsigned long, bool) {}
+void MoveResize(unsigned long, int, int, int, int) {}
 void Focus(unsigned long) {}
 void ForgetWindowState(unsigned long) {}
 

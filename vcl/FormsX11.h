@@ -13,6 +13,10 @@ void AwaitRelease(unsigned long window);
 // manager, which neither frames, places, sizes nor stacks it.
 void SetOverrideRedirect(unsigned long window, bool on);
 
+// Places and sizes a window that bypasses the window manager. Qt skips a geometry that it
+// believes the window already has, which the window manager's release may have undone.
+void MoveResize(unsigned long window, int x, int y, int width, int height);
+
 // Gives the keyboard focus to a viewable window that bypasses the window manager.
 void Focus(unsigned long window);
 

@@ -114,8 +114,7 @@ def leave_away(d):
 
 
 def lock_window(d, timeout=10, holding=False):
-    """holding: once the lock window holds the screen alone. It first maps as the window
-    manager's, then maps again bypassing it: a click in between lands on no window."""
+    """holding: once the lock window holds the screen alone, bypassing the window manager."""
     return d.window(where=lambda w: (w.width, w.height) == (d.width, d.height)
                     and w.title != MAIN_TITLE and (w.bypasses_wm or not holding),
                     timeout=timeout)

@@ -35,6 +35,9 @@ _x11.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ct
 _x11.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+_x11.XPending.argtypes = [ctypes.c_void_p]
+_x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
 
 _GRAB_SUCCESS = 0
 _GRAB_MODE_ASYNC = 1
@@ -42,6 +45,9 @@ _CURRENT_TIME = 0
 _BUTTON_PRESS_MASK = 1 << 2
 _CW_BACK_PIXEL = 1 << 1
 _CW_OVERRIDE_REDIRECT = 1 << 9
+_SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+_MAP_NOTIFY = 19
+_REPARENT_NOTIFY = 21
 
 
 class _SetWindowAttributes(ctypes.Structure):
@@ -99,6 +105,27 @@ class OtherClient:
             _x11.XUngrabPointer(self.dpy, _CURRENT_TIME)
         _x11.XSync(self.dpy, 0)
         return (keyboard, pointer)
+
+    def watch_maps(self):
+        """From now on, the maps and reparentings of top-level windows are recorded."""
+        _x11.XSelectInput(self.dpy, self.root, _SUBSTRUCTURE_NOTIFY_MASK)
+        _x11.XSync(self.dpy, 0)
+
+    def maps(self):
+        """(window, bypasses the window manager) of each map seen on the root since
+        watch_maps, and the windows the window manager took into its frames."""
+        _x11.XSync(self.dpy, 0)
+        mapped, framed = [], []
+        event = ctypes.create_string_buffer(192)  # sizeof(XEvent)
+        while _x11.XPending(self.dpy):
+            _x11.XNextEvent(self.dpy, event)
+            kind = ctypes.c_int.from_buffer(event, 0).value
+            window = ctypes.c_ulong.from_buffer(event, 40).value
+            if kind == _MAP_NOTIFY:
+                mapped.append((window, ctypes.c_int.from_buffer(event, 48).value != 0))
+            elif kind == _REPARENT_NOTIFY:
+                framed.append(window)
+        return mapped, framed
 
     def cover(self, width, height, rgb=(255, 0, 0)):
         """Maps a window over the whole screen that the window manager does not handle."""
@@ -237,9 +264,16 @@ class LockHolds(unittest.TestCase):
                 wait_for(lambda: away_showing(d), 5, "the away display above the cover")
                 other.uncover(cover)
 
+                # The lock bypasses the window manager from its first map: mapped first as the
+                # window manager's, it would leave the screen open until it maps again.
+                other.watch_maps()
                 leave_away(d)
-                lock_window(d)
+                lock = lock_window(d, holding=True)
                 d.wait_region(LOCK_ENTRY, colours.YELLOW, at_least=0.8, what="the lock window")
+                mapped, framed = other.maps()
+                self.assertNotIn(lock.id, framed, "the window manager never had the lock")
+                self.assertEqual([bypass for window, bypass in mapped if window == lock.id],
+                                 [True], "the lock maps once, bypassing the window manager")
                 cover = other.cover(d.width, d.height)
                 d.wait_region(LOCK_ENTRY, colours.YELLOW, timeout=5, at_least=0.8,
                               what="the lock window above the cover")

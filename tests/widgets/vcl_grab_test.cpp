@@ -14,6 +14,7 @@ protected:
     void TearDown() override {
         vcltest::UsePlatformGrabs();
         Application->OnFormVisibilityChange = nullptr;
+        Application->OnFormMapping = nullptr;
         LayerTest::TearDown();
     }
     bool Holds() const { return form->InputGrabState() == igsHeld; }
@@ -99,6 +100,33 @@ TEST_F(GrabTest, VisibilityChangesAreToldOnceTheHandlerHasRun) {
     vcltest::Click(button); // shows and hides again, ends where it was: told all the same
     EXPECT_EQ(seen.size(), 3u);
     delete other;
+}
+
+// Before every map, with the form counted as visible and its window not yet on screen: a hold
+// decided there is asked for by that very show.
+TEST_F(GrabTest, MappingIsToldBeforeEachMap) {
+    struct Seen {
+        TObject* sender;
+        bool visible, showing;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    vcltest::SetGrabsGranted(true);
+    Application->OnFormMapping = [&](TObject* sender) {
+        seen.push_back({sender, form->Visible(), vcltest::IsShowing(form)});
+        form->SetInputGrab(true);
+    };
+    ShowForm();
+    ASSERT_EQ(seen, (std::vector<Seen>{{form, true, false}}));
+    EXPECT_TRUE(vcltest::WaitUntil([this] { return Holds(); }));
+    form->Show();
+    EXPECT_EQ(seen.size(), 1u) << "a window on screen does not map";
+    form->SetBorderStyle(bsNone); // Qt hides the window to change its flags, and maps it again
+    EXPECT_EQ(seen.size(), 2u);
+    form->Hide();
+    form->Show();
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), (Seen{form, true, false}));
 }
 
 TEST_F(GrabTest, WindowStateFollowsTheWindowManager) {

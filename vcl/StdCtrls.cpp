@@ -368,14 +368,63 @@ std::vector<DisplayLine> DisplayLines(QTextDocument* document) {
     return lines;
 }
 
+// One displayed line of a text: where it starts and how long it is.
+struct LineSpan {
+    int start = 0;
+    int length = 0;
+};
+
+// The displayed lines of a text, broken as the editor breaks them: each paragraph laid out in
+// the font, at the wrap width less the margins, word by word and within a word where one does
+// not fit, with the alignment. A memo never shown thus costs neither an editor nor a text
+// document.
+std::vector<LineSpan> BreakLines(const QString& text, const QFont& font, int wrapWidth,
+                                 TAlignment alignment) {
+    QTextOption option;
+    option.setWrapMode(kMemoWrapMode);
+    option.setAlignment(TextAlignment(alignment));
+    const qreal lineWidth = std::max(0, wrapWidth - 2 * vcl::kMemoMargin);
+    std::vector<LineSpan> lines;
+    for (int start = 0;;) {
+        int end = int(text.indexOf(QChar('\n'), start));
+        if (end < 0)
+            end = int(text.size());
+        QTextLayout layout(text.mid(start, end - start), font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(lineWidth);
+        layout.endLayout();
+        if (layout.lineCount() == 0)
+            lines.push_back({start, end - start});
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            lines.push_back({start + line.textStart(), line.textLength()});
+        }
+        if (end >= int(text.size()))
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
 class MemoLines : public TStrings {
 public:
     explicit MemoLines(TMemo* memo) : memo_(memo) {}
-    ~MemoLines() override { delete doc_; }
 
-    int Count() const override { return int(DisplayLines(Document()).size()); }
+    int Count() const override {
+        if (OwnLines())
+            return int(BrokenLines().size());
+        return int(DisplayLines(Document()).size());
+    }
 
     String Strings(int index) const override {
+        if (OwnLines()) {
+            const auto& lines = BrokenLines();
+            if (index < 0 || index >= int(lines.size()))
+                return String();
+            return FromQ(unmade_.mid(lines[size_t(index)].start, lines[size_t(index)].length));
+        }
         const auto lines = DisplayLines(Document());
         if (index < 0 || index >= int(lines.size()))
             return String();
@@ -386,12 +435,23 @@ public:
     void SetStrings(int index, const String& text) override {
         if (!Cp932Encodable(text))
             return;
+        const QString replacement = ToEditorText(text);
+        if (OwnLines()) {
+            const auto& lines = BrokenLines();
+            if (index < 0 || index >= int(lines.size()))
+                return;
+            const LineSpan line = lines[size_t(index)];
+            if (unmade_.mid(line.start, line.length) == replacement)
+                return;
+            unmade_.replace(line.start, line.length, replacement); // what ends the line stays
+            brokenValid_ = false;
+            return;
+        }
         QTextDocument* document = Document();
         const auto lines = DisplayLines(document);
         if (index < 0 || index >= int(lines.size()))
             return;
         const DisplayLine& line = lines[size_t(index)];
-        const QString replacement = ToEditorText(text);
         if (line.block.text().mid(line.start, line.length) == replacement)
             return;
         QtCall();
@@ -413,7 +473,7 @@ public:
             return;
         if (!editor_) {
             unmade_ = plain;
-            unmadeWaits_ = true;
+            brokenValid_ = false;
             return;
         }
         QtCall();
@@ -426,75 +486,49 @@ public:
         editor_->FormatText();
     }
 
-    // The editor just made takes over the document laid out so far, and any text set since.
+    // The editor just made takes the text over, and lays it out when it is shown or read.
     void Attach(MemoWidget* editor) {
         editor_ = editor;
-        if (doc_) {
-            doc_->documentLayout()->setPaintDevice(editor->viewport());
-            const QSignalBlocker blocker(editor);
-            editor->setDocument(doc_);
-            doc_->setParent(editor);
-            doc_ = nullptr;
-        }
-        if (unmadeWaits_)
-            editor->SetPending(unmade_);
+        editor->SetPending(unmade_);
         unmade_.clear();
-        unmadeWaits_ = false;
+        broken_.clear();
+        brokenValid_ = false;
     }
 
 private:
-    QString PlainText() const {
-        if (editor_)
-            return editor_->PlainText();
-        return unmadeWaits_ || !doc_ ? unmade_ : doc_->toPlainText();
+    QString PlainText() const { return editor_ ? editor_->PlainText() : unmade_; }
+
+    // Until the editor is made, a word-wrapping memo keeps its text and breaks it into lines
+    // itself; one that does not wrap has its editor made when its lines are wanted.
+    bool OwnLines() const { return !editor_ && memo_->WordWrap(); }
+
+    QTextDocument* Document() const {
+        return static_cast<MemoWidget*>(memo_->Widget())->document();
     }
 
-    // The text laid out: the editor's, or, until the editor is made, a document of the memo's
-    // own laid out as the editor lays it out (font, margins, wrap width, alignment, formats),
-    // so that a memo never shown costs no editor.
-    QTextDocument* Document() const {
-        if (editor_ || !memo_->WordWrap())
-            return static_cast<MemoWidget*>(memo_->Widget())->document();
+    const std::vector<LineSpan>& BrokenLines() const {
         const QFont font = vcl::ToQFont(*memo_->Font());
         const int width = memo_->WrapWidth();
-        if (doc_ && !unmadeWaits_ && font == docFont_ && width == docWidth_ &&
-            memo_->Alignment() == docAlignment_)
-            return doc_;
+        if (brokenValid_ && font == brokenFont_ && width == brokenWidth_ &&
+            memo_->Alignment() == brokenAlignment_)
+            return broken_;
         QtCall();
-        if (!doc_) {
-            doc_ = new QTextDocument;
-            doc_->setDocumentMargin(vcl::kMemoMargin);
-            doc_->setUndoRedoEnabled(true);
-        }
-        QTextOption option = doc_->defaultTextOption();
-        option.setWrapMode(kMemoWrapMode);
-        option.setAlignment(TextAlignment(memo_->Alignment()));
-        doc_->setDefaultTextOption(option);
-        doc_->setDefaultFont(font);
-        doc_->setPageSize(QSizeF(width, -1));
-        if (unmadeWaits_) {
-            doc_->setPlainText(unmade_);
-            unmade_.clear();
-            unmadeWaits_ = false;
-        }
-        QTextCharFormat chars;
-        chars.setTextOutline(BoldOutline(font, vcl::ToQColor(memo_->Font()->Color())));
-        QTextBlockFormat lineFormat;
-        FormatDocument(doc_, QFontMetricsF(font), font.pixelSize(), chars, lineFormat);
-        docFont_ = font;
-        docWidth_ = width;
-        docAlignment_ = memo_->Alignment();
-        return doc_;
+        broken_ = BreakLines(unmade_, font, width, memo_->Alignment());
+        brokenValid_ = true;
+        brokenFont_ = font;
+        brokenWidth_ = width;
+        brokenAlignment_ = memo_->Alignment();
+        return broken_;
     }
 
     TMemo* memo_;
     MemoWidget* editor_ = nullptr;
-    mutable QString unmade_; // the text until it is laid out or the editor is made
-    mutable bool unmadeWaits_ = true;
-    mutable QTextDocument* doc_ = nullptr;
-    mutable QFont docFont_;
-    mutable int docWidth_ = -1;
-    mutable TAlignment docAlignment_ = taLeftJustify;
+    QString unmade_; // the text until the editor is made
+    mutable std::vector<LineSpan> broken_;
+    mutable bool brokenValid_ = false;
+    mutable QFont brokenFont_;
+    mutable int brokenWidth_ = -1;
+    mutable TAlignment brokenAlignment_ = taLeftJustify;
 };
 
 } // namespace

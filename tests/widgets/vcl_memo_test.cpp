@@ -121,15 +121,25 @@ TEST_F(MemoTest, LinesBeforeTheEditorIsMadeAreTheEditorsLines) {
     struct Case {
         const char* name;
         int width, height, points;
+        TAlignment alignment;
         String text;
+        String firstLine = ""; // set as line 0 before the editor is made, when not empty
     };
-    const Case cases[] = {
-        {"the board", 260, 60, 20, kWide + "\r\n14時まで戻ります 内線1234"},
-        {"the away display", 620, 135, 48, "営業部 第二会議室にて打ち合わせ中\r\n" + kWide},
-        {"words wrap at blanks", 260, 60, 20, "Meeting the customer in room B\r\n"},
+    std::vector<Case> cases = {
+        {"the board", 260, 60, 20, taCenter, kWide + "\r\n14時まで戻ります 内線1234"},
+        {"the away display", 620, 135, 48, taCenter,
+         "営業部 第二会議室にて打ち合わせ中\r\n" + kWide},
+        {"words wrap at blanks", 260, 60, 20, taCenter, "Meeting the customer in room B\r\n"},
+        {"empty lines and a word too long", 200, 60, 20, taLeftJustify,
+         "\r\nSupercalifragilisticexpialidocious\r\n\r\nend"},
+        {"a line set first", 260, 60, 20, taCenter, "会議室\r\n14時", kWide + " 内線1234"},
     };
+    // Every wrap width breaks where the editor breaks, to the pixel.
+    for (int width = 120; width <= 300; width += 9)
+        cases.push_back({"width sweep", width, 60, 20, taLeftJustify,
+                         "Room B で 14時まで打ち合わせ, back at 15:30 内線1234"});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.width));
         auto* window = new TForm(nullptr);
         window->SetBounds(40, 30, 700, 300);
         auto* m = new TMemo(window);
@@ -138,8 +148,14 @@ TEST_F(MemoTest, LinesBeforeTheEditorIsMadeAreTheEditorsLines) {
         m->SetBounds(24, 32, c.width, c.height);
         m->Font()->Set(kDefaultFontName, 27, fsBold, clBlack);
         m->Font()->SetSize(c.points);
-        m->SetAlignment(taCenter);
+        m->SetAlignment(c.alignment);
         m->Lines()->SetText(c.text);
+        String expectedText = c.text;
+        if (!c.firstLine.empty()) {
+            const String old = m->Lines()->Strings(0);
+            m->Lines()->SetStrings(0, c.firstLine);
+            expectedText = c.firstLine + c.text.substr(old.size());
+        }
         auto lines = [m] {
             std::vector<String> all;
             for (int i = 0; i < m->Lines()->Count(); ++i)
@@ -153,7 +169,7 @@ TEST_F(MemoTest, LinesBeforeTheEditorIsMadeAreTheEditorsLines) {
         vcltest::ProcessEvents();
         EXPECT_TRUE(vcltest::IsShowing(m));
         EXPECT_EQ(lines(), before);
-        EXPECT_EQ(m->Lines()->Text(), c.text);
+        EXPECT_EQ(m->Lines()->Text(), expectedText);
         delete window;
     }
 }

@@ -61,6 +61,19 @@ QString DropNonCp932(const QString& text) {
     return kept;
 }
 
+String HeldByCp932(const String& text) {
+    if (Cp932Encodable(text))
+        return text;
+    QString held;
+    const QList<uint> codePoints = ToQ(text).toUcs4();
+    for (uint codePoint : codePoints) {
+        const char32_t c = char32_t(codePoint);
+        const QString one = QString::fromUcs4(&c, 1);
+        held += Cp932Holds(one) ? one : QStringLiteral("?");
+    }
+    return FromQ(held);
+}
+
 namespace {
 QHash<const QObject*, TControl*>& ControlMap() {
     static QHash<const QObject*, TControl*> map;

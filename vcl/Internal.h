@@ -32,6 +32,9 @@ QFont ToQFont(const TFont& font);
 // Whether CP932 can hold every character, and the text without the characters it cannot.
 bool Cp932Holds(const QString& text);
 QString DropNonCp932(const QString& text);
+// Text from code as a control holding CP932 keeps it: "?" for each character CP932 cannot hold,
+// as the platform's conversion hands text to an ANSI control.
+String HeldByCp932(const String& text);
 
 // The control a Qt object mirrors (its widget or an inner part such as a viewport).
 void RegisterWidget(QObject* object, TControl* control);

@@ -33,6 +33,7 @@
 #include <vector>
 
 using vcl::FromQ;
+using vcl::HeldByCp932;
 using vcl::QtCall;
 using vcl::ToQ;
 
@@ -433,9 +434,7 @@ public:
     }
 
     void SetStrings(int index, const String& text) override {
-        if (!Cp932Encodable(text))
-            return;
-        const QString replacement = ToEditorText(text);
+        const QString replacement = ToEditorText(HeldByCp932(text));
         if (OwnLines()) {
             const auto& lines = BrokenLines();
             if (index < 0 || index >= int(lines.size()))
@@ -466,9 +465,7 @@ public:
     String Text() const override { return FromEditorText(PlainText()); }
 
     void SetText(const String& text) override {
-        if (!Cp932Encodable(text))
-            return;
-        const QString plain = ToEditorText(text);
+        const QString plain = ToEditorText(HeldByCp932(text));
         if (plain == PlainText())
             return;
         if (!editor_) {
@@ -920,9 +917,8 @@ String TEdit::Text() const {
     return FromQ(static_cast<QLineEdit*>(widget_)->text());
 }
 
-void TEdit::SetText(const String& value) {
-    if (!Cp932Encodable(value))
-        return;
+void TEdit::SetText(const String& given) {
+    const String value = HeldByCp932(given);
     if (!widget_) {
         text_ = value;
         return;

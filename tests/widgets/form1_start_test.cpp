@@ -111,6 +111,18 @@ TEST_F(Form1Start, WideStoredDestinationStaysOnItsOwnButton) {
     EXPECT_EQ(MemoLines(), (std::vector<String>{first, ""}));
 }
 
+// A hand-edited file may hold bytes that make no CP932 character: the slot shows them as "?",
+// on its own button.
+TEST_F(Form1Start, BytesThatAreNoCharacterShowOnTheirOwnButton) {
+    StoreBeforeStart({{"Data1-A", "one"}}); // makes the settings folder
+    {
+        std::ofstream out(home_->SettingsPath(), std::ios::binary | std::ios::trunc);
+        out << "[MORIVAN]\r\nData1-A=one\r\nData2-A=tw\x80o\r\nData3-A=\x85\x40\r\n";
+    }
+    Start();
+    EXPECT_EQ(Captions(), (std::vector<String>{"one", "tw?o", "?", "", "", "", "", "", "", ""}));
+}
+
 TEST_F(Form1Start, LayoutAsDesigned) {
     Start();
     EXPECT_EQ(Form1->Caption(), "モリバン");

@@ -224,7 +224,7 @@ TEST_F(EditTest, AcceptsOnlyWhatCodePage932Holds) {
     ShowForm();
     edit->SetText("会議室");
     edit->SetText("😀 smile");
-    EXPECT_EQ(edit->Text(), "会議室") << "text from code that CP932 cannot hold is refused";
+    EXPECT_EQ(edit->Text(), "? smile") << "from code, what CP932 cannot hold is held as ?";
     edit->SetText("");
     vcltest::TypeText(edit, "a😀ｱ€b");
     EXPECT_EQ(edit->Text(), "aｱb") << "typed characters CP932 cannot hold are dropped";

@@ -76,7 +76,7 @@ TEST_F(MemoTest, ReplacingALineKeepsWhatEndsIt) {
         {"a middle line", "a\r\nb\r\nc", 1, "ｂｂ", "a\r\nｂｂ\r\nc"},
         {"a missing line does nothing", "a\r\nb", 2, "x", "a\r\nb"},
         {"a negative index does nothing", "a\r\nb", -1, "x", "a\r\nb"},
-        {"text CP932 cannot hold is refused", "a\r\nb", 0, "😀", "a\r\nb"},
+        {"a character CP932 cannot hold is held as ?", "a\r\nb", 0, "x😀", "x?\r\nb"},
         {"an empty replacement", "会議室\r\n14時", 0, "", "\r\n14時"},
     };
     for (const Case& c : cases) {

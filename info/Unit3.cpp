@@ -9,13 +9,13 @@ TForm3* Form3 = nullptr;
 
 namespace {
 
-// The introduction: what the program is for, what it does and how to use it.
+// The introduction: what the program is for, what it does and how to use it. Its lines fit the
+// memo's box (51 lines of 16 pixels), whose whole area the window's scroll bars reach.
 constexpr std::array kIntroduction = {
     "",
     "　　　　　　「モリバン」",
     "",
     "  席を離れるとき、あなたはどうしていますか。",
-    "",
     "　Ａ．となりの席の人に行き先を伝えておく",
     "　　　・となりに誰もいないことがある",
     "　　　・伝えても、忘れられてしまう",

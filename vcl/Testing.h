@@ -72,6 +72,9 @@ unsigned PixelAt(TControl* control, int x, int y);
 // How many pixels of the control's area are dark (grey level below 80), as the window shows.
 int DarkPixels(TControl* control);
 
+// How far a memo's own view scrolls, in pixels: 0 when its whole text shows in its box.
+int MemoScrollRange(TMemo* memo);
+
 // Counts of the layer's calls into Qt and of events fired, for the equal-value contract.
 long QtCallCount();
 long EventCount();

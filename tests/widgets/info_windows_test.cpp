@@ -72,6 +72,15 @@ TEST_F(InfoWindows, CaretMovesAndSelectsInTheIntroduction) {
     EXPECT_GT(question.front(), title.back());
 }
 
+// The window's scroll bars reach all of the memo, so its whole text must fit the memo's box.
+TEST_F(InfoWindows, IntroductionFitsItsMemo) {
+    Start();
+    OpenNoticeMenu();
+    vcltest::Click(OKBottomDlg->BitBtn2);
+    ASSERT_TRUE(vcltest::WaitUntil([] { return vcltest::IsShowing(Form3->Memo1); }));
+    EXPECT_EQ(vcltest::MemoScrollRange(Form3->Memo1), 0);
+}
+
 TEST_F(InfoWindows, IntroductionFollowsItsOutline) {
     Start();
     const String text = Form3->Memo1->Lines()->Text();

@@ -1,6 +1,7 @@
 #include "vcl/Testing.h"
 #include "vcl/Internal.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -285,6 +286,11 @@ String ToolTip(TControl* control) {
 bool PointerHidden() {
     const QCursor* cursor = QGuiApplication::overrideCursor();
     return cursor && cursor->shape() == Qt::BlankCursor;
+}
+
+int MemoScrollRange(TMemo* memo) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(memo->Widget());
+    return area ? area->verticalScrollBar()->maximum() : 0;
 }
 
 int DarkPixels(TControl* control) {

@@ -47,31 +47,26 @@ bool Cp932Holds(const QString& text) {
     return Cp932Encodable(FromQ(text));
 }
 
-QString DropNonCp932(const QString& text) {
-    if (Cp932Holds(text))
-        return text;
-    QString kept;
+namespace {
+// Each character that CP932 cannot hold replaced by instead (which may be empty).
+QString ReplaceNonCp932(const QString& text, const QString& instead) {
+    QString out;
     const QList<uint> codePoints = text.toUcs4();
     for (uint codePoint : codePoints) {
         const char32_t c = char32_t(codePoint);
         const QString one = QString::fromUcs4(&c, 1);
-        if (Cp932Holds(one))
-            kept += one;
+        out += Cp932Holds(one) ? one : instead;
     }
-    return kept;
+    return out;
+}
+} // namespace
+
+QString DropNonCp932(const QString& text) {
+    return Cp932Holds(text) ? text : ReplaceNonCp932(text, QString());
 }
 
 String HeldByCp932(const String& text) {
-    if (Cp932Encodable(text))
-        return text;
-    QString held;
-    const QList<uint> codePoints = ToQ(text).toUcs4();
-    for (uint codePoint : codePoints) {
-        const char32_t c = char32_t(codePoint);
-        const QString one = QString::fromUcs4(&c, 1);
-        held += Cp932Holds(one) ? one : QStringLiteral("?");
-    }
-    return FromQ(held);
+    return Cp932Encodable(text) ? text : FromQ(ReplaceNonCp932(ToQ(text), QStringLiteral("?")));
 }
 
 namespace {

@@ -10,17 +10,14 @@ import unittest
 
 from flows import (LOCK_ENTRY, LOCK_OK, MAIN_TITLE, away_showing, centre, choose_destination,
                    enter_password, leave_away, lock_window, main_window, open_notice_menu)
+import harness
 from harness import Desktop, Window, colours, hash_password, wait_for
 
 PASSWORD = "Himitsu7"
 NOTICE = (224, 320, 520, 20)  # the lock window's yellow line: the screen is not locked
 
-_x11 = ctypes.CDLL("libX11.so.6")
-_x11.XOpenDisplay.restype = ctypes.c_void_p
-_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-_x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-_x11.XDefaultRootWindow.restype = ctypes.c_ulong
-_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+# The harness's Xlib, with the calls for grabs and windows of another client declared here.
+_x11 = harness._x11
 _x11.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                ctypes.c_int, ctypes.c_ulong]
 _x11.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
@@ -34,10 +31,7 @@ _x11.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ct
                                ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
 _x11.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-_x11.XPending.argtypes = [ctypes.c_void_p]
-_x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
 
 _GRAB_SUCCESS = 0
 _GRAB_MODE_ASYNC = 1

@@ -184,7 +184,7 @@ void TForm1::FormCreate(TObject*) {
     LockOn = false;
     SeedDefaultDestinations();
     SettingsFile ini = OpenSettings();
-    StoredPassword = ini->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*ini);
     if (!StoredPassword.empty()) {
         LockOn = true;
         Label1->SetCaption(kPasswordNotice);
@@ -294,7 +294,7 @@ void TForm1::Timer1Timer(TObject*) {
 
 void TForm1::Panel1Click(TObject*) {
     SettingsFile ini = OpenSettings();
-    StoredPassword = ini->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*ini);
     ini.reset();
     for (const SlotRow& row : slots_)
         row.Button->Font()->SetColor(clBlack);

@@ -61,7 +61,7 @@ void TOKBottomDlg::K1Click(TObject*) {
     PasswordDlg->SetVisible(true);
     PasswordDlg->SetFormStyle(fsStayOnTop);
     auto settings = OpenSettings();
-    StoredPassword = settings->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*settings);
     settings.reset();
     if (StoredPassword.empty())
         return;

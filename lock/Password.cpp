@@ -66,7 +66,7 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
 
 void TPasswordDlg::FormCreate(TObject*) {
     auto settings = OpenSettings();
-    StoredPassword = settings->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*settings);
     settings.reset();
     SetActiveControl(Password);
     if (StoredPassword.empty()) {
@@ -78,7 +78,7 @@ void TPasswordDlg::FormCreate(TObject*) {
 
 void TPasswordDlg::OKBtnClick(TObject*) {
     auto settings = OpenSettings();
-    StoredPassword = settings->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*settings);
     settings.reset();
     SetActiveControl(Password);
     if (StoredPassword.empty()) {

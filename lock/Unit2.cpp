@@ -88,7 +88,7 @@ void TForm2::CreateLayout() {
 void TForm2::FormCreate(TObject*) {
     Edit1->SetText("");
     SettingsFile ini = OpenSettings();
-    StoredPassword = ini->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*ini);
     ini.reset();
     SetFormStyle(fsStayOnTop);
     SetActiveControl(Edit1);

@@ -9,7 +9,6 @@
 #include "vcl/Layout.h"
 #include "vcl/Windows.h"
 
-
 TForm1* Form1 = nullptr;
 
 int MoveX = 1;

@@ -4,6 +4,7 @@
 #include "resources/Icons.h"
 #include "settings/Keys.h"
 #include "settings/ScreenPassword.h"
+#include "vcl/Layout.h"
 #include "vcl/Windows.h"
 
 TForm2* Form2 = nullptr;
@@ -37,51 +38,36 @@ void TForm2::CreateLayout() {
     SetClientWidth(475);
     SetClientHeight(323);
     SetColor(clBlack);
-    this->Font()->Set(kDefaultFontName, 12, 0, clWindowText);
+    Font()->Set(kDefaultFontName, 12, 0, clWindowText);
     Icon()->LoadFromXpm(SignpostOnSilver);
 
-    Label1 = new TLabel(this);
-    Label1->SetName("Label1");
-    Label1->SetParent(this);
+    PLACE(Label1, this, 240, 192, 175, 21);
     Label1->SetAutoSize(true);
     Label1->SetTransparent(false);
-    Label1->SetBounds(240, 192, 175, 21);
     Label1->SetColor(clBlack);
     Label1->Font()->Set(kDefaultFontName, 21, fsBold, clAqua);
     Label1->SetCaption("パスワードをどうぞ");
 
-    Edit1 = new TEdit(this);
-    Edit1->SetName("Edit1");
-    Edit1->SetParent(this);
-    Edit1->SetBounds(224, 224, 257, 41);
+    PLACE(Edit1, this, 224, 224, 257, 41);
     Edit1->SetColor(clYellow);
     Edit1->Font()->Set(kDefaultFontName, 32, 0, clBlack);
     Edit1->SetPasswordChar('*');
     Edit1->SetTabOrder(0);
 
-    BitBtn1 = new TBitBtn(this);
-    BitBtn1->SetName("BitBtn1");
-    BitBtn1->SetParent(this);
-    BitBtn1->SetBounds(368, 272, 88, 33);
+    PLACE(BitBtn1, this, 368, 272, 88, 33);
     BitBtn1->SetCaption("OK");
     BitBtn1->Font()->Set(kDefaultFontName, 16, fsBold, clBlack);
     BitBtn1->SetTabOrder(1);
 
-    BitBtn2 = new TBitBtn(this);
-    BitBtn2->SetName("BitBtn2");
-    BitBtn2->SetParent(this);
-    BitBtn2->SetBounds(248, 272, 89, 33);
+    PLACE(BitBtn2, this, 248, 272, 89, 33);
     BitBtn2->SetCaption("CANCEL");
     BitBtn2->Font()->Set(kDefaultFontName, 16, fsBold, clBlack);
     BitBtn2->SetTabOrder(2);
 
-    Label2 = new TLabel(this);
-    Label2->SetName("Label2");
-    Label2->SetParent(this);
+    PLACE(Label2, this, 224, 320, 480, 16);
     Label2->SetVisible(false);
     Label2->SetAutoSize(true);
     Label2->SetTransparent(false);
-    Label2->SetBounds(224, 320, 480, 16);
     Label2->SetColor(clBlack);
     Label2->Font()->Set(kDefaultFontName, 16, fsBold, clYellow);
     Label2->SetCaption(kNotLockedNotice);
@@ -102,7 +88,7 @@ void TForm2::CreateLayout() {
 void TForm2::FormCreate(TObject*) {
     Edit1->SetText("");
     SettingsFile ini = OpenSettings();
-    StoredPassword = ini->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*ini);
     ini.reset();
     SetFormStyle(fsStayOnTop);
     SetActiveControl(Edit1);

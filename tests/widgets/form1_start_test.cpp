@@ -154,10 +154,22 @@ TEST_F(Form1Start, LayoutAsDesigned) {
     EXPECT_FALSE(vcltest::IsShowing(Form1->Memo1));
     EXPECT_TRUE(vcltest::IsShowing(Form1->Panel2));
     EXPECT_TRUE(vcltest::IsShowing(Form1->BitBtn12));
+    // The empty notice label sizes itself to one blank, one line high.
+    EXPECT_EQ(Form1->Label1->Left(), 25);
+    EXPECT_EQ(Form1->Label1->Top(), 12);
+    EXPECT_EQ(Form1->Label1->Height(), 16);
 
     for (int n = 1; n <= 10; ++n) {
         TBitBtn* b = Form1->SlotButton(n);
         SCOPED_TRACE(b->Name());
+        // Slot N is made of the members BitBtnN, PopupMenuN and KN, named so.
+        const String number = std::to_string(n);
+        EXPECT_EQ(b->Name(), "BitBtn" + number);
+        ASSERT_NE(b->PopupMenu(), nullptr);
+        EXPECT_EQ(b->PopupMenu()->Name(), "PopupMenu" + number);
+        ASSERT_EQ(b->PopupMenu()->Count(), 1);
+        EXPECT_EQ(b->PopupMenu()->Items(0)->Name(), "K" + number);
+        EXPECT_EQ(b->PopupMenu()->Items(0)->Caption(), "編集");
         EXPECT_EQ(b->Left(), n % 2 ? 24 : 165);
         EXPECT_EQ(b->Top(), 100 + 28 * ((n - 1) / 2));
         EXPECT_EQ(b->Hint(), "右クリックで編集");

@@ -47,6 +47,9 @@ constexpr std::array<SlotPlace, 10> kSlotPlaces = {{
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     CreateLayout();
     BuildSlotTable();
+    // The away display under the lock (over the lock window after CANCEL, or before the first
+    // return) is part of the locked screen: keys and clicks reach only this window.
+    HoldInputWhile([this] { return LockOn && Visible() && Panel1->Color() == clBlack; });
 }
 
 void TForm1::CreateLayout() {

@@ -10,13 +10,11 @@
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
-using TBorderStyle = TFormBorderStyle;
 
 using TBorderIcons = unsigned;
 constexpr TBorderIcons biSystemMenu = 1;
 constexpr TBorderIcons biMinimize = 2;
 constexpr TBorderIcons biMaximize = 4;
-constexpr TBorderIcons biHelp = 8;
 
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 

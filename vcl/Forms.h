@@ -64,11 +64,11 @@ public:
     void SetInputGrab(bool value);
     TInputGrabState InputGrabState() const;
 
-    // The form's own rule for holding the input: InputGrab follows it once a handler has run to
-    // its end and just before any form's window maps, so that a window that is to hold the
-    // input bypasses the window manager from its first map (mapped as the window manager's and
-    // then again bypassing it, it would leave the screen open in between).
-    // The rule is applied at once too.
+    // The form's own rule for holding the input. InputGrab follows it at once, whenever a
+    // handler has run to its end, at the next turn of the event loop after a form was shown or
+    // hidden outside a handler, and just before any form's window maps: a window that is to
+    // hold the input bypasses the window manager from its first map (mapped as the window
+    // manager's and then again bypassing it, it would leave the screen open in between).
     void HoldInputWhile(std::function<bool()> rule);
     void ApplyHoldRule(); // for TApplication
 

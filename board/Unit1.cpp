@@ -59,6 +59,9 @@ constinit const TForm1::SlotDesign TForm1::kSlotTable[10] = {
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     CreateLayout();
+    // The away display under the lock (over the lock window after CANCEL, or before the first
+    // return) is part of the locked screen: keys and clicks reach only this window.
+    HoldInputWhile([this] { return LockOn && Visible() && Panel1->Color() == clBlack; });
 }
 
 // ---- Layout of the main window, as designed ------------------------------------------------

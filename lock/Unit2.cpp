@@ -18,11 +18,9 @@ constexpr const char* kNotLockedNotice =
 
 TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
     CreateLayout();
-}
-
-TForm2::~TForm2() {
-    Application->OnFormVisibilityChange = nullptr;
-    Application->OnFormMapping = nullptr;
+    // The screen is locked while the lock window is up alone: then keys and clicks reach only
+    // this window. Once the main window shows, the user may use the desktop again.
+    HoldInputWhile([this] { return Form1 && Visible() && !Form1->Visible(); });
 }
 
 // ---- Layout of the lock window, as designed ------------------------------------------------
@@ -78,9 +76,7 @@ void TForm2::CreateLayout() {
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
     BitBtn1->OnClick = [this](TObject* Sender) { BitBtn1Click(Sender); };
     BitBtn2->OnClick = [this](TObject* Sender) { BitBtn2Click(Sender); };
-    OnInputGrabChange = [this](TObject* Sender) { HoldInput(Sender); };
-    Application->OnFormVisibilityChange = [this](TObject* Sender) { HoldInput(Sender); };
-    Application->OnFormMapping = [this](TObject* Sender) { HoldInput(Sender); };
+    OnInputGrabChange = [this](TObject* Sender) { FormInputGrabChange(Sender); };
 }
 
 // ---- Handlers ------------------------------------------------------------------------------
@@ -122,16 +118,7 @@ void TForm2::FormCloseQuery(TObject*, bool& CanClose) {
     CanClose = false;
 }
 
-// The screen is locked while the lock window is up alone, and while the away display runs
-// under the lock (over the lock window after CANCEL, or before the first return): then keys
-// and clicks reach only that window. Once the main window shows, the user may use the desktop
-// again. A lock that cannot hold says so instead of pretending.
-void TForm2::HoldInput(TObject*) {
-    if (!Form1)
-        return;
-    const bool awayUnderLock = LockOn && Form1->Visible() && Form1->Panel1->Color() == clBlack;
-    const bool lockAlone = Visible() && !Form1->Visible();
-    Form1->SetInputGrab(awayUnderLock);
-    SetInputGrab(lockAlone);
-    Label2->SetVisible(lockAlone && InputGrabState() == igsFailed);
+// A lock that cannot hold says so instead of pretending.
+void TForm2::FormInputGrabChange(TObject*) {
+    Label2->SetVisible(InputGrabState() == igsFailed);
 }

@@ -17,7 +17,7 @@
 #include <QWindow>
 
 namespace vcl {
-extern int grabOverride; // in Forms.cpp
+extern int grabOverride; // in InputGrab.cpp
 } // namespace vcl
 
 namespace vcltest {

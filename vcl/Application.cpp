@@ -2,6 +2,7 @@
 
 #include "vcl/Forms.h"
 #include "vcl/Internal.h"
+#include "vcl/Shield.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -126,12 +127,14 @@ void TApplication::HoldRuleStated(TForm* form) {
 // A hold applied here may map a window again, which asks for this again: the holds decided
 // here already stand.
 void TApplication::UpdateInputHolds() {
-    if (updatingHolds_ || holdingForms_.empty())
+    if (updatingHolds_)
         return;
     updatingHolds_ = true;
     const std::vector<TForm*> forms = holdingForms_;
     for (TForm* form : forms)
         form->ApplyHoldRule();
+    // Only now may the hold end: a form that let go may have handed over to another.
+    vcl::shield::Settle();
     updatingHolds_ = false;
 }
 

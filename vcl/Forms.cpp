@@ -1,6 +1,7 @@
 #include "vcl/Forms.h"
 #include "vcl/FormWindow.h"
 #include "vcl/Internal.h"
+#include "vcl/Shield.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -33,6 +34,8 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), icon_(std::make_unique<T
 
 TForm::~TForm() {
     holdRule_ = nullptr; // it may name controls that go now
+    coverRule_ = nullptr;
+    vcl::shield::SetCover(this, nullptr, false);
     DestroyComponents();
     if (Application)
         Application->FormDestroyed(this);
@@ -342,17 +345,23 @@ void TForm::HoldInputWhile(std::function<bool()> rule) {
     ApplyHoldRule();
 }
 
+void TForm::CoverScreensWhile(std::function<bool()> rule, TControl* clickTarget) {
+    coverRule_ = std::move(rule);
+    coverTarget_ = clickTarget;
+    if (Application)
+        Application->HoldRuleStated(this);
+    ApplyHoldRule();
+}
+
 void TForm::ApplyHoldRule() {
-    if (!holdRule_)
-        return;
-    bool hold = false;
     try {
-        hold = holdRule_();
+        if (coverRule_)
+            vcl::shield::SetCover(this, coverTarget_, coverRule_());
+        if (holdRule_)
+            SetInputGrab(holdRule_());
     } catch (const std::exception& e) {
         Application->HandleException(this, e); // the hold stays as it was
-        return;
     }
-    SetInputGrab(hold);
 }
 
 void TForm::DoCreate() {

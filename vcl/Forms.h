@@ -70,7 +70,12 @@ public:
     // hold the input bypasses the window manager from its first map (mapped as the window
     // manager's and then again bypassing it, it would leave the screen open in between).
     void HoldInputWhile(std::function<bool()> rule);
-    void ApplyHoldRule(); // for TApplication
+    void ApplyHoldRule(); // for TApplication, with the cover rule
+
+    // While the rule holds, every monitor but the form's own is black, as the form's own
+    // full-screen look is; a click on that black is a click on clickTarget. Followed at the
+    // same moments as the hold rule. During a hold every monitor is black anyway.
+    void CoverScreensWhile(std::function<bool()> rule, TControl* clickTarget);
 
     TNotifyEvent OnCreate;
     TCloseQueryEvent OnCloseQuery;
@@ -139,4 +144,6 @@ protected:
     long shownSerial_ = 0; // when the window was last made visible
     std::unique_ptr<vcl::InputGrab> grab_;
     std::function<bool()> holdRule_;
+    std::function<bool()> coverRule_;
+    TControl* coverTarget_ = nullptr;
 };

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-class QTimer;
 class QWidget;
 class TForm;
 
@@ -45,6 +44,12 @@ public:
     void AfterHide();     // the window has gone
     void BorderChanged(); // the border style changed
 
+    // For the program's hold (Shield): its state now, the form's window, the native window
+    // made to bypass the window manager (0 when none).
+    void HoldMoved(TInputGrabState state);
+    QWidget* Window() const { return window_; }
+    unsigned long long BypassedWindow() const { return bypassedWindow_; }
+
 private:
     bool Bypasses() const;
     void ApplyBypass();
@@ -52,17 +57,13 @@ private:
     void ForgetStaleWindowState();
     unsigned long long NativeWindow() const;
     void Start();
-    void Keep();
     void Drop();
-    void SetState(TInputGrabState state);
 
     TForm& form_;
     QWidget* window_;
     std::function<void()> mapAgain_;
     bool requested_ = false;
     TInputGrabState state_ = igsNone;
-    QTimer* timer_ = nullptr;
-    long long deadline_ = 0; // ms of the steady clock: until then a failed try is waited on
     unsigned long long bypassedWindow_ = 0; // the native window made override-redirect
     bool remapping_ = false;                // mapping a window made anew again, bypassing
 };

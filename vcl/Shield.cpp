@@ -53,6 +53,7 @@ public:
           onClick_(std::move(onClick)) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFocusPolicy(Qt::NoFocus);
+        setWindowTitle(QStringLiteral("morivan cover")); // shown nowhere; tells it apart
         QPalette palette;
         palette.setColor(QPalette::Window, Qt::black);
         setPalette(palette);

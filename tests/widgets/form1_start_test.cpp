@@ -2,6 +2,9 @@
 
 #include "form1_fixture.h"
 
+#include <functional>
+#include <ostream>
+
 namespace {
 
 std::vector<String> Captions() {
@@ -35,22 +38,39 @@ TEST_F(Form1Start, FirstStartSeedsTheTenDefaults) {
     EXPECT_EQ(Cp932ToUtf8(FileBytes()), expected);
 }
 
-TEST_F(Form1Start, StoredPasswordShowsTheNotice) {
-    // Both stored forms: a verifier as the program writes it, clear text as a hand edit.
-    for (const String& stored : {PasswordStoredForm("Himitsu1"), String("Himitsu1")}) {
-        SCOPED_TRACE(stored);
-        StoreBeforeStart({{"Data1-A", "会議室"}}, stored);
-        Start();
-        EXPECT_TRUE(LockOn);
-        EXPECT_EQ(Form1->StoredPassword, stored);
-        EXPECT_EQ(Form1->Label1->Caption(), kNotice);
-        EXPECT_TRUE(vcltest::IsShowing(Form1->Label1));
-        EXPECT_EQ(Form1->Label1->Font()->Color(), clBlue);
-        EXPECT_EQ(Form1->BitBtn1->Caption(), "会議室");
-        TearDown();
-        SetUp();
-    }
+// Both stored forms: a verifier as the program writes it, clear text as a hand edit. The
+// verifier is made in the test: hashing takes a while.
+struct StoredForm {
+    const char* name;
+    std::function<String()> stored;
+};
+
+std::ostream& operator<<(std::ostream& os, const StoredForm& f) {
+    return os << f.name;
 }
+
+const StoredForm kStoredForms[] = {
+    {"Verifier", [] { return PasswordStoredForm("Himitsu1"); }},
+    {"ClearText", [] { return String("Himitsu1"); }},
+};
+
+class Form1StartWithPassword : public BoardFixture,
+                               public ::testing::WithParamInterface<StoredForm> {};
+
+TEST_P(Form1StartWithPassword, ShowsTheNotice) {
+    const String stored = GetParam().stored();
+    StoreBeforeStart({{"Data1-A", "会議室"}}, stored);
+    Start();
+    EXPECT_TRUE(LockOn);
+    EXPECT_EQ(Form1->StoredPassword, stored);
+    EXPECT_EQ(Form1->Label1->Caption(), kNotice);
+    EXPECT_TRUE(vcltest::IsShowing(Form1->Label1));
+    EXPECT_EQ(Form1->Label1->Font()->Color(), clBlue);
+    EXPECT_EQ(Form1->BitBtn1->Caption(), "会議室");
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredForms, Form1StartWithPassword, ::testing::ValuesIn(kStoredForms),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(Form1Start, LaterStartAfterTheFileWasDeletedSeedsNothing) {
     RecordFirstStartMarker();

@@ -31,8 +31,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const argv[],
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     std::vector<QCommandLineOption> options;
     for (const CommandLineSwitch& s : known)
-        options.emplace_back(QStringList{QString::fromStdString(s.shortName),
-                                         QString::fromStdString(s.longName)});
+        options.emplace_back(
+            QStringList{QString::fromStdString(s.shortName), QString::fromStdString(s.longName)});
     for (const QCommandLineOption& option : options)
         parser.addOption(option);
 

@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QStringList>
@@ -72,12 +73,29 @@ String Environment(const char* name) {
     return value ? value : "";
 }
 
+#if VCL_HAVE_XCB
+// The probe stays open until Qt has its own connection: a server whose last client leaves
+// resets, and refuses new clients while it does.
+xcb_connection_t* probe = nullptr;
+
+void CloseProbe() {
+    if (probe)
+        xcb_disconnect(probe);
+    probe = nullptr;
+}
+#endif
+
 bool X11Reachable() {
 #if VCL_HAVE_XCB
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool reachable = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return reachable;
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    CloseProbe();
+    probe = connection;
+    qAddPreRoutine(CloseProbe); // runs once the application object has made its platform
+    return true;
 #else
     return !Environment("DISPLAY").empty(); // Qt's plugin says the rest
 #endif

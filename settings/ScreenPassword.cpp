@@ -11,9 +11,10 @@
 
 namespace {
 
-// The stored form is libsodium's Argon2id with one lane. Verifiers are checked with the
-// reference Argon2 implementation, which takes any number of lanes (libsodium's check takes
-// one only), so that a verifier made by another Argon2 library opens the lock too.
+// The stored form is libsodium's Argon2id with one lane. libsodium checks one lane only, so a
+// verifier with more (as other Argon2 libraries make by default) is checked with the reference
+// Argon2 implementation. One lane stays with libsodium: Debian's reference build takes about
+// 1.5 times as long for the stored form, which would bring the lock's check above 100 ms.
 struct Variant {
     std::string_view marker;
     argon2_type type;
@@ -79,37 +80,39 @@ const Variant* VariantOf(std::string_view value) {
 }
 
 // "$argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>" (or "$argon2i$...") with
-// parameters a check on the user's screen can afford. Checked here so that Argon2 is never
-// asked to spend gigabytes or minutes on a hand-edited value.
-bool VerifierAcceptable(std::string_view s, const Variant& variant) {
+// parameters a check on the user's screen can afford: its lanes, or nothing. Checked here so
+// that Argon2 is never asked to spend gigabytes or minutes on a hand-edited value.
+std::optional<unsigned long long> AcceptableLanes(std::string_view s, const Variant& variant) {
     if (s.size() > kMaxVerifierLength)
-        return false;
+        return std::nullopt;
     s.remove_prefix(variant.marker.size());
     auto v = TakeParameter(s, "v");
     if (!v || *v != 19 || s.substr(0, 1) != "$")
-        return false;
+        return std::nullopt;
     s.remove_prefix(1);
     auto m = TakeParameter(s, "m");
     if (!m || s.substr(0, 1) != ",")
-        return false;
+        return std::nullopt;
     s.remove_prefix(1);
     auto t = TakeParameter(s, "t");
     if (!t || s.substr(0, 1) != ",")
-        return false;
+        return std::nullopt;
     s.remove_prefix(1);
     auto p = TakeParameter(s, "p");
     if (!p || s.substr(0, 1) != "$")
-        return false;
+        return std::nullopt;
     s.remove_prefix(1);
     // 16-byte salt and 32-byte hash are what the stored form holds; 8 and 16 bytes are the
     // least Argon2 accepts (11 and 22 characters of unpadded Base64).
     if (!TakeBase64(s, 11) || s.substr(0, 1) != "$")
-        return false;
+        return std::nullopt;
     s.remove_prefix(1);
     if (!TakeBase64(s, 22) || !s.empty())
-        return false;
-    return *p >= 1 && *p <= kMaxLanes && *m >= kMinMemoryKiBPerLane * *p && *m <= kMaxMemoryKiB &&
-           *t >= 1 && *t <= kMaxPasses && *m * *t <= kMaxMemoryTimesPasses;
+        return std::nullopt;
+    if (*p < 1 || *p > kMaxLanes || *m < kMinMemoryKiBPerLane * *p || *m > kMaxMemoryKiB ||
+        *t < 1 || *t > kMaxPasses || *m * *t > kMaxMemoryTimesPasses)
+        return std::nullopt;
+    return *p;
 }
 
 // The CP932 bytes of a typed text, wiped when done.
@@ -150,13 +153,17 @@ bool PasswordCheck(const String& typed, const String& stored) {
     if (stored.empty())
         return typed.empty();
     if (const Variant* variant = VariantOf(stored)) {
-        if (!VerifierAcceptable(stored, *variant))
+        std::optional<unsigned long long> lanes = AcceptableLanes(stored, *variant);
+        if (!lanes)
             return false;
         InitSodium();
         SecretBytes bytes(typed);
         if (!bytes.Valid())
             return false; // no verifier was ever made of such a text
-        // Compares the hashes in constant time; any error (memory, threads) fails the check.
+        // Both compare the hashes in constant time; any error (memory, threads) fails.
+        if (*lanes == 1)
+            return crypto_pwhash_str_verify(stored.c_str(), bytes.Get().data(),
+                                            bytes.Get().size()) == 0;
         return argon2_verify(stored.c_str(), bytes.Get().data(), bytes.Get().size(),
                              variant->type) == ARGON2_OK;
     }

@@ -121,10 +121,13 @@ TEST(ScreenPassword, VerifiersOfEveryLaneCountAndBothVariantsAreChecked) {
             EXPECT_FALSE(PasswordCheck("", verifier));
         }
     }
-    // A longer salt and hash than the stored form's.
-    const std::string wide = MakeArgon2Verifier(Argon2_id, 1, 64, 8, rightSjis, 64, 64);
-    EXPECT_TRUE(PasswordCheck(right, wide)) << wide;
-    EXPECT_FALSE(PasswordCheck(wrong, wide));
+    // A longer salt and hash than the stored form's, on either library's path.
+    for (uint32_t lanes : {1u, 8u}) {
+        const std::string wide = MakeArgon2Verifier(Argon2_id, 1, 64, lanes, rightSjis, 64, 64);
+        SCOPED_TRACE(wide);
+        EXPECT_TRUE(PasswordCheck(right, wide));
+        EXPECT_FALSE(PasswordCheck(wrong, wide));
+    }
 }
 
 // Beyond what a check may spend, or not Argon2id or Argon2i of version 19: refused without

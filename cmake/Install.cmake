@@ -143,8 +143,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries (Qt 6 Widgets, libsodium, libc, libstdc++, X11) come from dpkg-shlibdeps; the
-# parts that are loaded at run time or only used by name are listed here.
+# The libraries (Qt 6 Widgets, libsodium, libargon2, libc, libstdc++, X11) come from
+# dpkg-shlibdeps; the parts that are loaded at run time or only used by name are listed here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")

@@ -1,143 +1,10 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Internal.h"
+#include "vcl/Widgets.h"
 
-#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
-#include <QWidget>
-
-using vcl::QtCall;
-using vcl::ToQColor;
-
-namespace {
-
-const QColor kHighlight = QColor::fromRgb(0xFFFFFF); // button highlight
-const QColor kShadow = QColor::fromRgb(0x808080);    // button shadow
-
-// The platform's Frame3D: top and left in one colour, bottom and right in the other, then
-// the rectangle shrinks by one pixel.
-void Frame3D(QPainter& painter, QRect& rect, const QColor& topLeft, const QColor& bottomRight) {
-    if (rect.width() <= 0 || rect.height() <= 0)
-        return;
-    painter.fillRect(rect.left(), rect.top(), 1, rect.height() - 1, topLeft);
-    painter.fillRect(rect.left(), rect.top(), rect.width() - 1, 1, topLeft);
-    painter.fillRect(rect.right(), rect.top(), 1, rect.height(), bottomRight);
-    painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, bottomRight);
-    rect.adjust(1, 1, -1, -1);
-}
-
-class PanelWidget : public QWidget {
-public:
-    explicit PanelWidget(TPanel* panel) : panel_(panel) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QRect rect = this->rect();
-        painter.fillRect(rect, ToQColor(panel_->Color()));
-        auto bevel = [&](TPanelBevel kind) {
-            if (kind == bvNone)
-                return;
-            const bool lowered = kind == bvLowered;
-            for (int i = 0; i < panel_->BevelWidth(); ++i)
-                Frame3D(painter, rect, lowered ? kShadow : kHighlight,
-                        lowered ? kHighlight : kShadow);
-        };
-        bevel(panel_->BevelOuter());
-        bevel(panel_->BevelInner());
-        if (panel_->Caption().empty())
-            return;
-        const Qt::Alignment h = panel_->Alignment() == taCenter         ? Qt::AlignHCenter
-                                : panel_->Alignment() == taRightJustify ? Qt::AlignRight
-                                                                        : Qt::AlignLeft;
-        painter.setFont(font());
-        painter.setPen(ToQColor(panel_->Font()->Color()));
-        painter.drawText(rect, int(h | Qt::AlignVCenter | Qt::TextSingleLine),
-                         vcl::ToQ(panel_->Caption()));
-    }
-
-private:
-    TPanel* panel_;
-};
-
-class BevelWidget : public QWidget {
-public:
-    explicit BevelWidget(TBevel* bevel) : bevel_(bevel) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QColor first = bevel_->Style() == bsLowered ? kShadow : kHighlight;
-        QColor second = bevel_->Style() == bsLowered ? kHighlight : kShadow;
-        const int w = width(), h = height();
-        switch (bevel_->Shape()) {
-        case bsBox: {
-            QRect rect = this->rect();
-            Frame3D(painter, rect, first, second);
-            break;
-        }
-        case bsFrame: {
-            // An etched groove: the light rectangle one pixel down and right of the dark one.
-            QRect inner(1, 1, w - 1, h - 1);
-            Frame3D(painter, inner, second, second);
-            QRect outer(0, 0, w - 1, h - 1);
-            Frame3D(painter, outer, first, first);
-            break;
-        }
-        case bsTopLine:
-            painter.fillRect(0, 0, w, 1, first);
-            painter.fillRect(0, 1, w, 1, second);
-            break;
-        case bsBottomLine:
-            painter.fillRect(0, h - 2, w, 1, first);
-            painter.fillRect(0, h - 1, w, 1, second);
-            break;
-        case bsLeftLine:
-            painter.fillRect(0, 0, 1, h, first);
-            painter.fillRect(1, 0, 1, h, second);
-            break;
-        case bsRightLine:
-            painter.fillRect(w - 2, 0, 1, h, first);
-            painter.fillRect(w - 1, 0, 1, h, second);
-            break;
-        }
-    }
-
-private:
-    TBevel* bevel_;
-};
-
-class ImageWidget : public QWidget {
-public:
-    explicit ImageWidget(TImage* image) : image_(image) {}
-    void SetPixmap(const QPixmap& pixmap) {
-        pixmap_ = pixmap;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (pixmap_.isNull())
-            return;
-        QPainter painter(this);
-        if (image_->Stretch())
-            painter.drawPixmap(rect(), pixmap_);
-        else if (image_->Center())
-            painter.drawPixmap((width() - pixmap_.width()) / 2, (height() - pixmap_.height()) / 2,
-                               pixmap_);
-        else
-            painter.drawPixmap(0, 0, pixmap_); // at the top-left corner, unscaled
-    }
-
-private:
-    TImage* image_;
-    QPixmap pixmap_;
-};
-
-} // namespace
 
 // --- TPanel ---
 
@@ -145,18 +12,16 @@ TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
     tabStop_ = false;
     width_ = 185; // the platform's default sizes
     height_ = 41;
-    CreateWidgetUnlessDeferred();
+    MakeWidgetUnlessWaiting();
 }
 
 QWidget* TPanel::CreateWidget() {
-    return new PanelWidget(this);
+    return new vcl::PanelWidget(this);
 }
 
 void TPanel::Repaint() {
-    if (!widget_)
-        return;
-    QtCall();
-    widget_->update();
+    if (QWidget* widget = Live())
+        widget->update();
 }
 
 void TPanel::SetCaption(const String& value) {
@@ -199,31 +64,27 @@ void TPanel::SetBevelWidth(int value) {
 TBevel::TBevel(TComponent* AOwner) : TControl(AOwner) {
     width_ = 50;
     height_ = 50;
-    CreateWidgetUnlessDeferred();
+    MakeWidgetUnlessWaiting();
 }
 
 QWidget* TBevel::CreateWidget() {
-    return new BevelWidget(this);
+    return new vcl::BevelWidget(this);
 }
 
 void TBevel::SetShape(TBevelShape value) {
     if (value == shape_)
         return;
     shape_ = value;
-    if (!widget_)
-        return;
-    QtCall();
-    widget_->update();
+    if (QWidget* widget = Live())
+        widget->update();
 }
 
 void TBevel::SetStyle(TBevelStyle value) {
     if (value == style_)
         return;
     style_ = value;
-    if (!widget_)
-        return;
-    QtCall();
-    widget_->update();
+    if (QWidget* widget = Live())
+        widget->update();
 }
 
 // --- TImage ---
@@ -232,7 +93,7 @@ TImage::TImage(TComponent* AOwner) : TControl(AOwner), picture_(std::make_unique
     width_ = 105;
     height_ = 105;
     picture_->OnChange = [this] { ApplyPicture(); };
-    CreateWidgetUnlessDeferred();
+    MakeWidgetUnlessWaiting();
 }
 
 void TImage::WidgetCreated() {
@@ -241,15 +102,12 @@ void TImage::WidgetCreated() {
 }
 
 void TImage::ApplyPicture() {
-    if (!widget_)
-        return;
-    QtCall();
-    static_cast<ImageWidget*>(widget_)->SetPixmap(picture_->Empty() ? QPixmap()
-                                                                    : QPixmap(picture_->Xpm()));
+    if (auto* image = Live<vcl::ImageWidget>())
+        image->SetPixmap(picture_->Empty() ? QPixmap() : QPixmap(picture_->Xpm()));
 }
 
 QWidget* TImage::CreateWidget() {
-    auto* image = new ImageWidget(this);
+    auto* image = new vcl::ImageWidget(this);
     image->setAutoFillBackground(false);
     return image;
 }
@@ -258,20 +116,16 @@ void TImage::SetCenter(bool value) {
     if (value == center_)
         return;
     center_ = value;
-    if (!widget_)
-        return;
-    QtCall();
-    widget_->update();
+    if (QWidget* widget = Live())
+        widget->update();
 }
 
 void TImage::SetStretch(bool value) {
     if (value == stretch_)
         return;
     stretch_ = value;
-    if (!widget_)
-        return;
-    QtCall();
-    widget_->update();
+    if (QWidget* widget = Live())
+        widget->update();
 }
 
 // --- TTimer ---
@@ -307,7 +161,6 @@ void TTimer::SetInterval(unsigned ms) {
 }
 
 void TTimer::Update() {
-    QtCall();
     if (enabled_ && interval_ > 0)
         impl_->timer.start(int(interval_));
     else

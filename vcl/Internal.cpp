@@ -9,7 +9,6 @@
 
 namespace vcl {
 
-long qtCallCount = 0;
 long eventCount = 0;
 int focusTrackingPaused = 0;
 

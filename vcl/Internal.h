@@ -15,11 +15,11 @@ class TPopupMenu;
 
 namespace vcl {
 
-// Counters behind vcltest::QtCallCount and vcltest::EventCount.
-extern long qtCallCount;
+// Counter behind vcltest::EventCount.
 extern long eventCount;
+// Ends the overlay before a call into Qt. Transitional: only the forms' files still place it
+// by hand; controls reach their widgets through TControl::Live(), which does the same.
 inline void QtCall() {
-    ++qtCallCount;
     if (overlayShown)
         EndOverlay(); // Qt's widgets are brought up to date before anything else reaches Qt
 }

@@ -107,14 +107,6 @@ TPopupMenu* PopupOf(const QObject* menu) {
     return Menus().value(menu, nullptr);
 }
 
-QMenu* MenuOf(TPopupMenu* popup) {
-    for (auto it = Menus().begin(); it != Menus().end(); ++it) {
-        if (it.value() == popup)
-            return static_cast<QMenu*>(const_cast<QObject*>(it.key()));
-    }
-    return nullptr;
-}
-
 TForm* ParentForm(const TControl* control) {
     for (const TControl* c = control; c; c = c->Parent()) {
         if (auto* form = dynamic_cast<const TForm*>(c))

@@ -47,7 +47,6 @@ TControl* ControlAt(const QObject* object);
 void RegisterMenu(QMenu* menu, TPopupMenu* popup);
 void UnregisterMenu(QMenu* menu);
 TPopupMenu* PopupOf(const QObject* menu);
-QMenu* MenuOf(TPopupMenu* popup);
 class QAction* ActionOf(TMenuItem* item);
 
 // Above 0 while the layer itself moves the Qt focus: the forms' ActiveControl stays.

@@ -138,7 +138,7 @@ void TWinControl::SyncWidget() const {
 }
 
 void TControl::CatchUp(unsigned what) const {
-    for (unsigned bit = 1; waiting_ & what; bit <<= 1) {
+    for (unsigned bit = 1; bit && (waiting_ & what); bit <<= 1) {
         if (!(waiting_ & what & bit))
             continue;
         waiting_ &= ~bit;

@@ -281,33 +281,29 @@ void TControl::SetParent(TWinControl* parent) {
 }
 
 void TControl::SetLeft(int value) {
-    if (value == left_)
+    if (!Change(left_, value))
         return;
-    left_ = value;
     ApplyPosition();
     BoundsChanged();
 }
 
 void TControl::SetTop(int value) {
-    if (value == top_)
+    if (!Change(top_, value))
         return;
-    top_ = value;
     ApplyPosition();
     BoundsChanged();
 }
 
 void TControl::SetWidth(int value) {
-    if (value == width_)
+    if (!Change(width_, value))
         return;
-    width_ = value;
     ApplyGeometry();
     BoundsChanged();
 }
 
 void TControl::SetHeight(int value) {
-    if (value == height_)
+    if (!Change(height_, value))
         return;
-    height_ = value;
     ApplyGeometry();
     BoundsChanged();
 }
@@ -340,9 +336,8 @@ void TControl::ApplyPosition() {
 }
 
 void TControl::SetVisible(bool value) {
-    if (value == visible_)
+    if (!Change(visible_, value))
         return;
-    visible_ = value;
     ApplyVisible();
     BoundsChanged();
 }
@@ -381,10 +376,8 @@ void TControl::RemoveFocus(const std::function<void()>& change) {
 }
 
 void TControl::SetEnabled(bool value) {
-    if (value == enabled_)
-        return;
-    enabled_ = value;
-    ApplyEnabled();
+    if (Change(enabled_, value))
+        ApplyEnabled();
 }
 
 void TControl::ApplyEnabled() {
@@ -398,10 +391,8 @@ void TControl::ApplyEnabled() {
 }
 
 void TControl::SetColor(TColor value) {
-    if (value == color_)
-        return;
-    color_ = value;
-    ApplyColor();
+    if (Change(color_, value))
+        ApplyColor();
 }
 
 void TControl::ApplyColor() {
@@ -417,9 +408,8 @@ void TControl::ApplyColor() {
 }
 
 void TControl::SetParentFont(bool value) {
-    if (value == parentFont_)
+    if (!Change(parentFont_, value))
         return;
-    parentFont_ = value;
     if (parentFont_)
         ParentFontChanged();
 }
@@ -468,23 +458,25 @@ void TControl::ApplyFont() {
 }
 
 void TControl::SetHint(const String& value) {
-    if (value == hint_)
+    if (!Change(hint_, value))
         return;
-    hint_ = value;
     if (showHint_)
         ApplyHint();
 }
 
 void TControl::SetShowHint(bool value) {
-    if (value == showHint_)
-        return;
-    showHint_ = value;
-    ApplyHint();
+    if (Change(showHint_, value))
+        ApplyHint();
 }
 
 void TControl::ApplyHint() {
     if (QWidget* widget = Live())
         widget->setToolTip(showHint_ ? ToQ(hint_) : QString());
+}
+
+void TControl::Invalidate() {
+    if (QWidget* widget = Live())
+        widget->update();
 }
 
 void TControl::SetPopupMenu(TPopupMenu* menu) {
@@ -515,17 +507,13 @@ QWidget* TWinControl::ClientWidget() const {
 }
 
 void TWinControl::SetTabOrder(int value) {
-    if (value == tabOrder_)
-        return;
-    tabOrder_ = value;
-    UpdateTabChain();
+    if (Change(tabOrder_, value))
+        UpdateTabChain();
 }
 
 void TWinControl::SetTabStop(bool value) {
-    if (value == tabStop_)
-        return;
-    tabStop_ = value;
-    ApplyFocusPolicy();
+    if (Change(tabStop_, value))
+        ApplyFocusPolicy();
 }
 
 void TWinControl::ApplyFocusPolicy() {

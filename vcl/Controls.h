@@ -136,6 +136,8 @@ protected:
     virtual void ApplyVisible();
     virtual void ApplyEnabled();
     void ApplyHint();
+    // Has the widget drawn again (a property that only its painting shows changed).
+    void Invalidate();
     void ParentFontChanged();
     void FontChanged();
     // The font changed and waits (a label sizes itself at once).

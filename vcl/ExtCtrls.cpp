@@ -19,44 +19,29 @@ QWidget* TPanel::CreateWidget() {
     return new vcl::PanelWidget(this);
 }
 
-void TPanel::Repaint() {
-    if (QWidget* widget = Live())
-        widget->update();
-}
-
 void TPanel::SetCaption(const String& value) {
-    if (value == caption_)
-        return;
-    caption_ = value;
-    Repaint();
+    if (Change(caption_, value))
+        Invalidate();
 }
 
 void TPanel::SetAlignment(TAlignment value) {
-    if (value == alignment_)
-        return;
-    alignment_ = value;
-    Repaint();
+    if (Change(alignment_, value))
+        Invalidate();
 }
 
 void TPanel::SetBevelOuter(TPanelBevel value) {
-    if (value == bevelOuter_)
-        return;
-    bevelOuter_ = value;
-    Repaint();
+    if (Change(bevelOuter_, value))
+        Invalidate();
 }
 
 void TPanel::SetBevelInner(TPanelBevel value) {
-    if (value == bevelInner_)
-        return;
-    bevelInner_ = value;
-    Repaint();
+    if (Change(bevelInner_, value))
+        Invalidate();
 }
 
 void TPanel::SetBevelWidth(int value) {
-    if (value == bevelWidth_)
-        return;
-    bevelWidth_ = value;
-    Repaint();
+    if (Change(bevelWidth_, value))
+        Invalidate();
 }
 
 // --- TBevel ---
@@ -72,19 +57,13 @@ QWidget* TBevel::CreateWidget() {
 }
 
 void TBevel::SetShape(TBevelShape value) {
-    if (value == shape_)
-        return;
-    shape_ = value;
-    if (QWidget* widget = Live())
-        widget->update();
+    if (Change(shape_, value))
+        Invalidate();
 }
 
 void TBevel::SetStyle(TBevelStyle value) {
-    if (value == style_)
-        return;
-    style_ = value;
-    if (QWidget* widget = Live())
-        widget->update();
+    if (Change(style_, value))
+        Invalidate();
 }
 
 // --- TImage ---
@@ -113,19 +92,13 @@ QWidget* TImage::CreateWidget() {
 }
 
 void TImage::SetCenter(bool value) {
-    if (value == center_)
-        return;
-    center_ = value;
-    if (QWidget* widget = Live())
-        widget->update();
+    if (Change(center_, value))
+        Invalidate();
 }
 
 void TImage::SetStretch(bool value) {
-    if (value == stretch_)
-        return;
-    stretch_ = value;
-    if (QWidget* widget = Live())
-        widget->update();
+    if (Change(stretch_, value))
+        Invalidate();
 }
 
 // --- TTimer ---
@@ -147,17 +120,13 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), impl_(std::make_unique<
 TTimer::~TTimer() = default;
 
 void TTimer::SetEnabled(bool value) {
-    if (value == enabled_)
-        return;
-    enabled_ = value;
-    Update();
+    if (Change(enabled_, value))
+        Update();
 }
 
 void TTimer::SetInterval(unsigned ms) {
-    if (ms == interval_)
-        return;
-    interval_ = ms;
-    Update();
+    if (Change(interval_, ms))
+        Update();
 }
 
 void TTimer::Update() {

@@ -26,17 +26,15 @@ void TMenuItem::NameChanged() {
 }
 
 void TMenuItem::SetCaption(const String& value) {
-    if (value == caption_)
+    if (!Change(caption_, value))
         return;
-    caption_ = value;
     if (action_)
         action_->setText(ToQ(caption_));
 }
 
 void TMenuItem::SetEnabled(bool value) {
-    if (value == enabled_)
+    if (!Change(enabled_, value))
         return;
-    enabled_ = value;
     if (action_)
         action_->setEnabled(enabled_);
 }

@@ -42,42 +42,34 @@ QWidget* TLabel::CreateWidget() {
 }
 
 void TLabel::SetCaption(const String& value) {
-    if (value == caption_)
+    if (!Change(caption_, value))
         return;
-    caption_ = value;
     if (auto* label = Live<QLabel>())
         label->setText(ToQ(caption_));
     AdjustSize();
 }
 
 void TLabel::SetAutoSize(bool value) {
-    if (value == autoSize_)
-        return;
-    autoSize_ = value;
-    AdjustSize();
+    if (Change(autoSize_, value))
+        AdjustSize();
 }
 
 void TLabel::SetTransparent(bool value) {
-    if (value == transparent_)
-        return;
-    transparent_ = value;
-    ApplyColor();
+    if (Change(transparent_, value))
+        ApplyColor();
 }
 
 void TLabel::SetWordWrap(bool value) {
-    if (value == wordWrap_)
+    if (!Change(wordWrap_, value))
         return;
-    wordWrap_ = value;
     if (auto* label = Live<QLabel>())
         label->setWordWrap(wordWrap_);
     AdjustSize();
 }
 
 void TLabel::SetAlignment(TAlignment value) {
-    if (value == alignment_)
-        return;
-    alignment_ = value;
-    ApplyAlignment();
+    if (Change(alignment_, value))
+        ApplyAlignment();
 }
 
 void TLabel::ApplyAlignment() {
@@ -238,14 +230,6 @@ TStrings* TMemo::Lines() const {
 
 QWidget* TMemo::CreateWidget() {
     auto* editor = new vcl::MemoWidget;
-    editor->setAcceptRichText(false);
-    editor->setFrameShape(QFrame::NoFrame);
-    editor->setTabChangesFocus(true);
-    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    editor->setWordWrapMode(vcl::kMemoWrapMode);
-    editor->document()->setDocumentMargin(vcl::kMemoMargin);
-    editor->document()->setUndoRedoEnabled(true);
     vcl::WatchMouse(editor->viewport(), this);
     return editor;
 }
@@ -266,10 +250,8 @@ void TMemo::ApplyGeometry() {
 }
 
 void TMemo::SetReadOnly(bool value) {
-    if (value == readOnly_)
-        return;
-    readOnly_ = value;
-    ApplyReadOnly();
+    if (Change(readOnly_, value))
+        ApplyReadOnly();
 }
 
 void TMemo::ApplyReadOnly() {
@@ -282,10 +264,8 @@ void TMemo::ApplyReadOnly() {
 }
 
 void TMemo::SetWordWrap(bool value) {
-    if (value == wordWrap_)
-        return;
-    wordWrap_ = value;
-    ApplyWrap();
+    if (Change(wordWrap_, value))
+        ApplyWrap();
 }
 
 // The text wraps at the client width: the memo's width less its border and scroll bar.
@@ -309,10 +289,8 @@ int TMemo::WrapWidth() const {
 }
 
 void TMemo::SetAlignment(TAlignment value) {
-    if (value == alignment_)
-        return;
-    alignment_ = value;
-    ApplyAlignment();
+    if (Change(alignment_, value))
+        ApplyAlignment();
 }
 
 void TMemo::ApplyAlignment() {
@@ -326,10 +304,8 @@ void TMemo::ApplyAlignment() {
 }
 
 void TMemo::SetScrollBars(TScrollStyle value) {
-    if (value == scrollBars_)
-        return;
-    scrollBars_ = value;
-    ApplyScrollBars();
+    if (Change(scrollBars_, value))
+        ApplyScrollBars();
 }
 
 void TMemo::ApplyScrollBars() {
@@ -344,17 +320,15 @@ void TMemo::ApplyScrollBars() {
 }
 
 void TMemo::SetWantReturns(bool value) {
-    if (value == wantReturns_)
+    if (!Change(wantReturns_, value))
         return;
-    wantReturns_ = value;
     if (auto* editor = Live<vcl::MemoWidget>())
         editor->wantReturns = wantReturns_;
 }
 
 void TMemo::SetCtl3D(bool value) {
-    if (value == ctl3D_)
+    if (!Change(ctl3D_, value))
         return;
-    ctl3D_ = value;
     ApplyBorder();
     ApplyWrap();
 }
@@ -411,10 +385,8 @@ void TEdit::SetText(const String& given) {
 }
 
 void TEdit::SetPasswordChar(char value) {
-    if (value == passwordChar_)
-        return;
-    passwordChar_ = value;
-    ApplyPasswordChar();
+    if (Change(passwordChar_, value))
+        ApplyPasswordChar();
 }
 
 void TEdit::ApplyPasswordChar() {
@@ -429,9 +401,8 @@ void TEdit::ApplyPasswordChar() {
 }
 
 void TEdit::SetReadOnly(bool value) {
-    if (value == readOnly_)
+    if (!Change(readOnly_, value))
         return;
-    readOnly_ = value;
     if (auto* edit = Live<QLineEdit>())
         edit->setReadOnly(readOnly_);
 }
@@ -469,17 +440,15 @@ void TButton::ApplyColor() {
 }
 
 void TButton::SetCaption(const String& value) {
-    if (value == caption_)
+    if (!Change(caption_, value))
         return;
-    caption_ = value;
     if (auto* button = Live<QPushButton>())
         button->setText(ToQ(caption_));
 }
 
 void TButton::SetDefault(bool value) {
-    if (value == default_)
+    if (!Change(default_, value))
         return;
-    default_ = value;
     if (auto* button = Live<QPushButton>())
         button->setDefault(default_); // the thicker frame
 }

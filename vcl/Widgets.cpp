@@ -101,6 +101,14 @@ int FormatDocument(QTextDocument* doc, const QFontMetricsF& metrics, int pixelSi
 // --- MemoWidget ---
 
 MemoWidget::MemoWidget() {
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrapMode(kMemoWrapMode);
+    document()->setDocumentMargin(kMemoMargin);
+    document()->setUndoRedoEnabled(true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MemoWidget::SnapToLine);
 }
 

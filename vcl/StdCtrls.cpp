@@ -208,7 +208,7 @@ bool TMemo::WaitsForShow() const {
 
 void TMemo::ApplyVisible() {
     if (!HasWidget()) {
-        if (!WidgetWaits()) {
+        if (visible_ && !WidgetWaits()) {
             EnsureWidget(); // shown as it is placed
             UpdateTabChain();
         }

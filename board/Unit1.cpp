@@ -184,6 +184,7 @@ void TForm1::FormCreate(TObject*) {
     SeedDefaultDestinations();
     SettingsFile ini = OpenSettings();
     StoredPassword = ReadStoredPassword(*ini);
+    StartPassword = StoredPassword;
     if (!StoredPassword.empty()) {
         LockOn = true;
         Label1->SetCaption(kPasswordNotice);
@@ -293,7 +294,9 @@ void TForm1::Timer1Timer(TObject*) {
 
 void TForm1::Panel1Click(TObject*) {
     SettingsFile ini = OpenSettings();
-    StoredPassword = ReadStoredPassword(*ini);
+    // Under the lock only a password cleared on purpose (a present, empty key) lets the board
+    // through without it: a file deleted, emptied or unreadable keeps the one stored at start.
+    StoredPassword = ReadPasswordKey(*ini).value_or(LockOn ? StartPassword : "");
     ini.reset();
     for (const SlotRow& row : slots_)
         row.Button->Font()->SetColor(clBlack);

@@ -181,7 +181,13 @@ void TForm1::FormCreate(TObject*) {
     MoveY = 1;
     MoveX = 1;
     LockOn = false;
-    SeedDefaultDestinations();
+    // A failed seeding must not leave a stored password unlocked for the whole run: its
+    // error shows, then the start reads the password and the captions as usual.
+    try {
+        SeedDefaultDestinations();
+    } catch (const std::exception& e) {
+        Application->HandleException(this, e);
+    }
     SettingsFile ini = OpenSettings();
     StoredPassword = ReadStoredPassword(*ini);
     StartPassword = StoredPassword;

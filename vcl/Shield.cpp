@@ -254,7 +254,8 @@ void PlaceCovers() {
             if (s.period || screen != own)
                 areas.push_back(screen->geometry());
     }
-    QtCall();
+    if (overlayShown)
+        EndOverlay(); // Qt's widgets up to date before anything else reaches Qt
     s.covers.erase(std::remove(s.covers.begin(), s.covers.end(), nullptr), s.covers.end());
     while (s.covers.size() < areas.size())
         s.covers.emplace_back(new Cover(CoverClicked));

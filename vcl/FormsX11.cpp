@@ -11,8 +11,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <xcb/xcb.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 #endif
 
 namespace vcl::x11 {
@@ -99,19 +99,17 @@ void ForgetWindowState(unsigned long window) {
     XFlush(display);
 }
 
-
 bool GrabInput() {
     Display* display = TheDisplay();
     if (!display)
         return false;
     const Window root = DefaultRootWindow(display);
-    const bool keyboard =
-        XGrabKeyboard(display, root, True, GrabModeAsync, GrabModeAsync, CurrentTime) ==
-        GrabSuccess;
-    const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                          EnterWindowMask | LeaveWindowMask;
-    const bool pointer = XGrabPointer(display, root, True, mask, GrabModeAsync, GrabModeAsync,
-                                      0, 0, CurrentTime) == GrabSuccess;
+    const bool keyboard = XGrabKeyboard(display, root, True, GrabModeAsync, GrabModeAsync,
+                                        CurrentTime) == GrabSuccess;
+    const unsigned mask =
+        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+    const bool pointer = XGrabPointer(display, root, True, mask, GrabModeAsync, GrabModeAsync, 0, 0,
+                                      CurrentTime) == GrabSuccess;
     return keyboard && pointer;
 }
 
@@ -179,9 +177,7 @@ private:
         close(wake_[1]);
     }
 
-    void Wake(char why) {
-        [[maybe_unused]] const ssize_t written = write(wake_[1], &why, 1);
-    }
+    void Wake(char why) { [[maybe_unused]] const ssize_t written = write(wake_[1], &why, 1); }
 
     bool Ours(Window window) const { return (window & ~mask_) == (base_ & ~mask_); }
 

@@ -166,8 +166,8 @@ void Keep() {
     if (TryGrab()) {
         SetGrab(igsHeld);
         InputGrab* front = Front();
-        const bool focused = !front || QGuiApplication::focusWindow() ==
-                                           front->Window()->windowHandle();
+        const bool focused =
+            !front || QGuiApplication::focusWindow() == front->Window()->windowHandle();
         if (front && !focused)
             front->Activate();
         StartTimer(focused ? kGrabKeepMs : kGrabRetryMs);

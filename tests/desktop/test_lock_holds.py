@@ -138,14 +138,14 @@ class OtherClient:
 
 
 class Xterm:
-    """An xterm in the lower left corner, away from the board, whose shell writes every line it
-    is typed to a file."""
+    """An xterm (by default in the lower left corner, away from the board) whose shell writes
+    every line it is typed to a file."""
 
-    def __init__(self, d):
+    def __init__(self, d, geometry="40x5+0+480"):
         self.d = d
         self.path = os.path.join(d.home, "typed.txt")
         self.proc = subprocess.Popen(
-            ["xterm", "-geometry", "40x5+0+480", "-e", "sh", "-c", 'cat > "$0"', self.path],
+            ["xterm", "-geometry", geometry, "-e", "sh", "-c", 'cat > "$0"', self.path],
             env=d.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wid = wait_for(lambda: self._window_id(), 15, "the xterm's window")
         self.window = Window(d, wid)

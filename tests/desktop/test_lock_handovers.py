@@ -1,0 +1,191 @@
+"""The lock leaves no gap where one of its windows hands over to the other: at the click on the
+black (away display to lock window), at CANCEL (lock window to away display) and at the next
+click on the black, keys sent every millisecond and middle clicks sent right after the click
+reach no other window, and the desktop never shows. The clicks and keys are sent through XTEST
+on a thread of their own, timed against the click itself."""
+
+import ctypes
+import ctypes.util
+import threading
+import time
+import unittest
+
+from flows import (AWAY_STRIP, LOCK_CANCEL, LOCK_OK, away_showing, centre, choose_destination,
+                   enter_password, lock_window, main_window)
+import harness
+from harness import Desktop, colours, wait_for
+from test_lock_holds import PASSWORD, OtherClient, Xterm, start_locked
+
+_x11 = harness._x11
+_xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+_xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                    ctypes.c_ulong]
+_xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                       ctypes.c_ulong]
+_xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_int, ctypes.c_ulong]
+_x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+_x11.XFlush.argtypes = [ctypes.c_void_p]
+
+CYCLES = 5          # click on black, CANCEL, click on black: three hand-overs a cycle
+KEYS_FOR_MS = 150   # a distinct key every millisecond from the click on
+MIDDLE_AT_MS = (2, 6, 10)
+WATCH_FOR_MS = 300  # how long the screen is watched after each hand-over
+
+
+class Sender:
+    """A connection of its own that clicks and then sends keys and middle clicks at fixed
+    times after the click."""
+
+    def __init__(self, display):
+        self.dpy = _x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+        # Letters, digits and Return: distinct keys that a shell would take.
+        syms = [ord(c) for c in "abcdefghijklmnopqrstuvwxyz0123456789"] + [0xFF0D]
+        self.keys = [_x11.XKeysymToKeycode(self.dpy, s) for s in syms]
+        self.ctrl = _x11.XKeysymToKeycode(self.dpy, 0xFFE3)
+        self.c = _x11.XKeysymToKeycode(self.dpy, ord("c"))
+
+    def close(self):
+        _x11.XCloseDisplay(self.dpy)
+
+    def _button(self, button, x, y):
+        _xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        _xtst.XTestFakeButtonEvent(self.dpy, button, 1, 0)
+        _xtst.XTestFakeButtonEvent(self.dpy, button, 0, 0)
+        _x11.XFlush(self.dpy)
+
+    def _key(self, code):
+        _xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        _xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        _x11.XFlush(self.dpy)
+
+    def click_then_attack(self, x, y, middle_at):
+        """Clicks at x, y, then sends a key every millisecond for KEYS_FOR_MS (Ctrl+C among
+        them) and a middle click at each time of middle_at, over middle_at's place."""
+        self._button(1, x, y)
+        start = time.perf_counter()
+        middles = sorted(MIDDLE_AT_MS)
+        for ms in range(KEYS_FOR_MS):
+            while (time.perf_counter() - start) * 1000 < ms:
+                pass
+            if middles and ms >= middles[0]:
+                middles.pop(0)
+                self._button(2, *middle_at)
+                _xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+            if ms % 25 == 0:  # Ctrl+C, which would end the shell's job
+                _xtst.XTestFakeKeyEvent(self.dpy, self.ctrl, 1, 0)
+                self._key(self.c)
+                _xtst.XTestFakeKeyEvent(self.dpy, self.ctrl, 0, 0)
+            else:
+                self._key(self.keys[ms % len(self.keys)])
+        _x11.XFlush(self.dpy)
+
+
+class Watcher:
+    """Captures a box of the screen as fast as XGetImage allows, on a thread of its own, and
+    keeps the largest share of the given colour seen in any capture."""
+
+    def __init__(self, display, box, colour):
+        self.conn = harness._XConnection(display)
+        self.box, self.colour = box, colour
+        self.worst = 0.0
+        self.frames = 0
+        self._stop = threading.Event()
+        self._thread = None
+
+    def start(self):
+        self._stop.clear()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+
+    def _run(self):
+        x, y, w, h = self.box
+        while not self._stop.is_set():
+            img = self.conn.grab(x, y, w, h)
+            mask = harness._colour_mask(img, self.colour, 40)
+            share = mask.histogram()[255] / max(1, w * h)
+            self.frames += 1
+            self.worst = max(self.worst, share)
+
+    def close(self):
+        self.conn.close()
+
+
+def hand_overs(d, do_hand_over):
+    """Three hand-overs, CYCLES times over: each runs do_hand_over(x, y) for its click and
+    then waits for the window it leads to."""
+    for _ in range(CYCLES):
+        do_hand_over(AWAY_STRIP[0] + 1, d.height // 2)  # the black -> the lock window
+        lock_window(d, holding=True)
+        do_hand_over(*centre(LOCK_CANCEL))  # CANCEL -> the away display
+        wait_for(lambda: away_showing(d), 5, "the away display after CANCEL")
+    do_hand_over(AWAY_STRIP[0] + 1, d.height // 2)
+    lock_window(d, holding=True)
+
+
+class LockHandOvers(unittest.TestCase):
+    def test_keys_and_middle_clicks_at_each_hand_over_reach_no_other_window(self):
+        with Desktop() as d:
+            start_locked(d)
+            with Xterm(d) as xterm, OtherClient(d.display) as other:
+                d.activate(xterm.window)
+                d.type_text("before\n")
+                wait_for(lambda: xterm.text() == "before\n", 10, "the xterm to take typing")
+                choose_destination(d, 6)
+                wait_for(lambda: other.can_grab() == (False, False), 5,
+                         "the away display to hold")
+                sender = Sender(d.display)
+                try:
+                    middle_at = (xterm.window.x + 40, xterm.window.y + 30)
+                    hand_overs(d, lambda x, y: sender.click_then_attack(x, y, middle_at))
+                finally:
+                    sender.close()
+                # OK empties whatever reached the entry field; then the password opens.
+                d.click(*centre(LOCK_OK))
+                enter_password(d, PASSWORD)
+                main_window(d)
+                wait_for(lambda: other.can_grab() == (True, True), 5, "the input given back")
+                self.assertIsNone(xterm.proc.poll(), "Ctrl+C reached the xterm and ended it")
+                d.activate(xterm.window)
+                d.type_text("after\n")
+                # A shell ended by Ctrl+C would write nothing more; a key that got through
+                # would stand before "after", and a middle click would paste there.
+                wait_for(lambda: "after" in xterm.text(), 10, "the xterm to take typing again")
+                self.assertEqual(xterm.text(), "before\nafter\n")
+
+    def test_the_desktop_never_shows_at_a_hand_over(self):
+        with Desktop() as d:
+            start_locked(d)
+            with Xterm(d) as xterm:
+                # The xterm's white is the desktop that must not show.
+                box = xterm.window.box
+                self.assertGreater(d.fraction(box, colours.WHITE, 40), 0.5)
+                choose_destination(d, 6)
+                watcher = Watcher(d.display, box, colours.WHITE)
+                sender = Sender(d.display)
+                try:
+                    def hand_over(x, y):
+                        watcher.start()
+                        sender._button(1, x, y)
+                        time.sleep(WATCH_FOR_MS / 1000)
+                        watcher.stop()
+                    hand_overs(d, hand_over)
+                finally:
+                    sender.close()
+                    watcher.close()
+                self.assertGreater(watcher.frames, 100, "the screen was watched")
+                self.assertLess(watcher.worst, 0.01,
+                                "the xterm showed at a hand-over (share of its white)")
+                enter_password(d, PASSWORD)
+                main_window(d)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -48,6 +48,7 @@ if(MORIVAN_SCREENSHOT_URL)
   set(shots
       "main|The board with its ten destinations|十個の行き先が並ぶメイン画面"
       "away|The away display, drifting across the black screen|黒い画面をゆっくり動く行き先"
+      "away-two-monitors|The away display on two monitors|二台のモニターでの不在表示"
       "edit|Editing a destination|行き先の編集"
       "lock|The lock window|ロック画面"
       "main-password|The board while a screen password is in force|画面パスワードを設定したメイン画面"

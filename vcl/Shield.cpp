@@ -78,6 +78,32 @@ private:
     bool pressed_ = false;
 };
 
+// Input that the window system queued for a window the program has hidden since: a key typed
+// just before the click on the black would otherwise reach the hidden board (Enter on its
+// focused button choosing a destination). Dropped, as the window system drops input for a
+// window that is not viewable.
+class HiddenWindowInput : public QObject {
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            if (event->spontaneous() && object->isWidgetType() &&
+                !static_cast<QWidget*>(object)->window()->isVisible())
+                return true;
+            return false;
+        default:
+            return false;
+        }
+    }
+};
+
 struct State {
     std::vector<InputGrab*> members; // the holding forms, the one shown last at the back
     bool period = false;
@@ -282,6 +308,12 @@ void PlaceCovers() {
 // A change outside a handler is settled at the next turn of the event loop; one inside a
 // handler when the handler has run.
 void Join(InputGrab* member) {
+    static HiddenWindowInput* const dropper = [] {
+        auto* filter = new HiddenWindowInput;
+        qApp->installEventFilter(filter);
+        return filter;
+    }();
+    (void)dropper;
     auto& members = S().members;
     if (std::find(members.begin(), members.end(), member) == members.end()) {
         members.push_back(member);

@@ -99,6 +99,17 @@ void ForgetWindowState(unsigned long window) {
     XFlush(display);
 }
 
+void SetBlackBackground(unsigned long window, bool on) {
+    Display* display = TheDisplay();
+    if (!display || !window)
+        return;
+    if (on)
+        XSetWindowBackground(display, window, BlackPixel(display, DefaultScreen(display)));
+    else
+        XSetWindowBackgroundPixmap(display, window, 0); // None
+    XFlush(display);
+}
+
 bool GrabInput() {
     Display* display = TheDisplay();
     if (!display)
@@ -197,6 +208,9 @@ private:
             }
             if (restack)
                 Restack();
+            // Xlib may have read events while it wrote: those would wait for the next one.
+            if (XQLength(display_) > 0)
+                continue;
             if (poll(fds, 2, -1) < 0)
                 continue;
             if (fds[1].revents & POLLIN) {
@@ -250,6 +264,7 @@ void SetOverrideRedirect(unsigned long, bool) {}
 void MoveResize(unsigned long, int, int, int, int) {}
 void Focus(unsigned long) {}
 void ForgetWindowState(unsigned long) {}
+void SetBlackBackground(unsigned long, bool) {}
 bool GrabInput() {
     return false;
 }

@@ -28,6 +28,10 @@ void Focus(unsigned long window);
 // next show, so a stale full-screen state would be taken up when the window maps again.
 void ForgetWindowState(unsigned long window);
 
+// Gives a window a black background (or none, Qt's own choice): the X server paints a part of
+// it that another window uncovers at once, before the program has drawn it again.
+void SetBlackBackground(unsigned long window, bool on);
+
 // Takes the keyboard and the pointer on the root window with owner events: input meant for the
 // program's own windows reaches them as usual, input meant for any other client comes to the
 // program instead. The root never becomes unviewable, so the grab lasts until released,

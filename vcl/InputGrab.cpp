@@ -127,10 +127,14 @@ void InputGrab::SyncBypass() {
         // Until the window manager has let go of the window, it may still unmap it.
         x11::AwaitRelease(window);
         x11::SetOverrideRedirect(window, true);
+        // A holding window is the locked screen: what another window uncovers of it is black
+        // at once, not that window's picture until the program draws again.
+        x11::SetBlackBackground(window, true);
         bypassedWindow_ = window;
     } else if (!wanted && bypassedWindow_) {
         if (bypassedWindow_ == window) {
             x11::SetOverrideRedirect(window, false);
+            x11::SetBlackBackground(window, false);
             // Qt wrote its states there with no window manager to clear them, and adds to what
             // it finds at the next show: a full-screen state would stay.
             x11::ForgetWindowState(window);

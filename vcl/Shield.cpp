@@ -292,8 +292,11 @@ void PlaceCovers() {
             continue;
         }
         cover->setGeometry(areas[i]);
-        if (!cover->isVisible())
+        if (!cover->isVisible()) {
             cover->show();
+            if (OnX11()) // black at once wherever another window uncovers it
+                x11::SetBlackBackground(cover->winId(), true);
+        }
         // Bypassing the window manager, the window is placed and sized by the program alone.
         if (OnX11())
             x11::MoveResize(cover->winId(), areas[i].x(), areas[i].y(), areas[i].width(),

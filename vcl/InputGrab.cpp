@@ -74,6 +74,12 @@ void InputGrab::FitFullScreen() {
     x11::MoveResize(bypassedWindow_, screen.x(), screen.y(), screen.width(), screen.height());
 }
 
+// A full-screen holding window follows its monitor's new size; nothing else places it.
+void InputGrab::ScreensChanged() {
+    if (bypassedWindow_ && window_->isVisible() && form_.WindowState() == wsMaximized)
+        FitFullScreen();
+}
+
 // Qt asks the window manager to activate a window, which one that bypasses it never is.
 void InputGrab::Activate() {
     if (bypassedWindow_)

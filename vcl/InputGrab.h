@@ -36,13 +36,14 @@ public:
     void Request(bool on);
 
     // The form's moments.
-    void BeforeMap();     // the window is about to map
-    bool MapAgainIfNew(); // Qt has shown it: a window made anew at the map maps again bypassing
-    void FitFullScreen(); // a borderless window has been shown full screen
-    void Activate();      // the form wants to be the active window
-    void AfterShow();     // the window is on screen
-    void AfterHide();     // the window has gone
-    void BorderChanged(); // the border style changed
+    void BeforeMap();      // the window is about to map
+    bool MapAgainIfNew();  // Qt has shown it: a window made anew at the map maps again bypassing
+    void FitFullScreen();  // a borderless window has been shown full screen
+    void ScreensChanged(); // a monitor came, went or changed its size
+    void Activate();       // the form wants to be the active window
+    void AfterShow();      // the window is on screen
+    void AfterHide();      // the window has gone
+    void BorderChanged();  // the border style changed
 
     // For the program's hold (Shield): its state now, the form's window, the native window
     // made to bypass the window manager (0 when none).

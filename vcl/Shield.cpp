@@ -230,6 +230,9 @@ void EndPeriod() {
 
 void ScreensChanged() {
     ++S().screensSerial;
+    const std::vector<InputGrab*> members = S().members;
+    for (InputGrab* member : members)
+        member->ScreensChanged();
     Settle();
 }
 

@@ -12,6 +12,8 @@ from test_lock_holds import PASSWORD, OtherClient, Xterm, start_locked
 
 SECOND = (800, 0, 800, 600)  # the second monitor, right of the first
 FIRST = (0, 0, 800, 600)
+SMALL_MODE = ["640x480_60", "23.75", "640", "664", "720", "800", "480", "483", "487", "500",
+              "-hsync", "+vsync"]
 
 
 def second_monitor_black(d):
@@ -89,6 +91,14 @@ class TwoMonitors(unittest.TestCase):
             d.add_monitor()
             wait_for(lambda: second_monitor_black(d), 2, "the added monitor covered")
             self.assertIn(SECOND, covers(d))
+            # A new resolution of the second monitor: its cover follows.
+            d._run(["xrandr", "--newmode"] + SMALL_MODE)
+            d._run(["xrandr", "--addmode", "DUMMY1", SMALL_MODE[0]])
+            d._run(["xrandr", "--output", "DUMMY1", "--mode", SMALL_MODE[0]])
+            wait_for(lambda: (800, 0, 640, 480) in covers(d), 5, "the cover resized")
+            d._run(["xrandr", "--output", "DUMMY1", "--mode", "800x600_60"])
+            wait_for(lambda: SECOND in covers(d), 5, "the cover back to its size")
+            wait_for(lambda: second_monitor_black(d), 2, "the second monitor black")
             # CANCEL brings the away display back over both, and the lock over both again.
             d.click(*centre(LOCK_CANCEL))
             wait_for(lambda: away_showing(d), 5, "the away display")

@@ -3,8 +3,11 @@
 
 #include "board/Start.h"
 #include "vcl/Forms.h"
+#include "vcl/LockGuard.h"
 
 int main() {
+    // Before the display connection and any thread: the guard is a bare copy of the program.
+    vcl::StartLockGuard();
     Application->Initialize();
     Application->SetTitle("モリバン");
     CreateWindows();

@@ -1,6 +1,7 @@
 #include "vcl/Forms.h"
 #include "vcl/FormsX11.h"
 #include "vcl/Internal.h"
+#include "vcl/ScreenLock.h"
 #include "vcl/StdCtrls.h"
 
 #include <QApplication>
@@ -162,6 +163,8 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), icon_(std::make_unique<T
 TForm::~TForm() {
     if (grabHolder == this)
         grabHolder = nullptr;
+    if (inputGrab_)
+        vcl::screenlock::HoldWanted(this, false);
     DestroyComponents();
     if (Application)
         Application->FormDestroyed(this);
@@ -701,6 +704,7 @@ void TForm::SetInputGrab(bool value) {
         return;
     QtCall();
     inputGrab_ = value;
+    vcl::screenlock::HoldWanted(this, value);
     if (value) {
         ApplyBypass(); // a visible window shows again, and asks for the grab as it does
         StartInputGrab();
@@ -721,7 +725,7 @@ void TForm::StartInputGrab() {
     }
     grabDeadline_ = SteadyMs() + kGrabWaitMs;
     if (grabState_ == igsNone)
-        grabState_ = igsTrying;
+        grabState_ = vcl::screenlock::HoldReachesEverything() ? igsTrying : igsFailed;
     // The first try right away; the window may not be viewable yet, the timer tries again.
     grabTimer_->start(0);
 }
@@ -781,11 +785,15 @@ void TForm::DropInputGrab() {
     if (inputGrab_ && !visible_) {
         // Hidden: the hold is over, and the window goes back to the window manager.
         inputGrab_ = false;
+        vcl::screenlock::HoldWanted(this, false);
         SyncBypass();
     }
 }
 
 void TForm::SetGrabState(TInputGrabState state, bool notify) {
+    // Where the window system keeps parts of the desktop out of any hold, a hold had is none.
+    if (state == igsHeld && !vcl::screenlock::HoldReachesEverything())
+        state = igsFailed;
     if (state == grabState_)
         return;
     grabState_ = state;

@@ -18,16 +18,27 @@ namespace vcl::screenlock {
 namespace {
 
 std::set<const void*> holders;
-bool locked = false;
-bool releasePending = false;
+bool locked = false;    // as the guard was told
+bool inhibited = false; // the screen saver held off
+bool settlePending = false;
 
-void Release() {
-    releasePending = false;
-    if (!locked || !holders.empty())
-        return;
-    locked = false;
-    ProgramLockGuard().SetLocked(false);
-    blanking::Release();
+// Where the forms ended once the handler that moved the hold has run: a hold handed from one
+// form to another (the first hidden before the other shows) and one taken only between two
+// steps of a handler (a window shown and hidden again in it) change nothing here.
+void Settle() {
+    settlePending = false;
+    const bool wanted = !holders.empty();
+    if (wanted != inhibited) {
+        inhibited = wanted;
+        if (wanted)
+            blanking::Inhibit();
+        else
+            blanking::Release();
+    }
+    if (!wanted && locked) {
+        locked = false;
+        ProgramLockGuard().SetLocked(false);
+    }
 }
 
 } // namespace
@@ -37,34 +48,29 @@ void HoldWanted(const void* form, bool wanted) {
         holders.insert(form);
     else
         holders.erase(form);
-    if (!holders.empty()) {
-        if (!locked) {
-            locked = true;
-            // The guard first: from here on the end of the program locks the session.
-            ProgramLockGuard().SetLocked(true);
-            blanking::Inhibit();
-        }
-        return;
+    // The guard at once: from the first moment of the hold, the end of the program locks the
+    // session.
+    if (!holders.empty() && !locked) {
+        locked = true;
+        ProgramLockGuard().SetLocked(true);
     }
-    if (!locked || releasePending)
-        return;
-    // A form that gives the hold to another lets it go first (hidden before the other shows):
-    // the screen opens only if no form has taken the hold up by the next turn of the loop.
     auto* app = QCoreApplication::instance();
     if (!app) {
-        Release();
+        Settle();
         return;
     }
-    releasePending = true;
+    if (settlePending)
+        return;
+    settlePending = true;
     static bool watchingQuit = false;
     if (!watchingQuit) {
         watchingQuit = true;
         QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
-            if (releasePending)
-                Release();
+            if (settlePending)
+                Settle();
         });
     }
-    QTimer::singleShot(0, app, [] { Release(); });
+    QTimer::singleShot(0, app, [] { Settle(); });
 }
 
 bool Locked() {

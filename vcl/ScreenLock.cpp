@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 #if VCL_HAVE_X11
@@ -85,12 +87,19 @@ bool HoldReachesEverything() {
         return false;
 #if VCL_HAVE_X11
     if (platform == QLatin1String("xcb")) {
-        // The display does not change while the program runs: asked once.
+        // The X server is Xwayland: it offers the XWAYLAND extension (from version 23.1), and
+        // names its outputs XWAYLAND0, XWAYLAND1 and so on (also before). Asked once: the
+        // display does not change while the program runs.
         static const bool xwayland = [] {
             auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
             Display* display = x11 ? x11->display() : nullptr;
             int opcode = 0, event = 0, error = 0;
-            return display && XQueryExtension(display, "XWAYLAND", &opcode, &event, &error);
+            if (display && XQueryExtension(display, "XWAYLAND", &opcode, &event, &error))
+                return true;
+            const QList<QScreen*> screens = QGuiApplication::screens();
+            return std::any_of(screens.begin(), screens.end(), [](const QScreen* screen) {
+                return screen->name().startsWith(QLatin1String("XWAYLAND"));
+            });
         }();
         return !xwayland;
     }

@@ -75,10 +75,6 @@ void HoldWanted(const void* form, bool wanted) {
     QTimer::singleShot(0, app, [] { Settle(); });
 }
 
-bool Locked() {
-    return locked;
-}
-
 bool HoldReachesEverything() {
     if (!qGuiApp)
         return true;

@@ -9,7 +9,6 @@ namespace vcl::screenlock {
 // A form began or stopped wanting the hold. The screen stays locked across a hand-over from
 // one form to another within one turn of the event loop.
 void HoldWanted(const void* form, bool wanted);
-bool Locked();
 
 // Whether the window system lets a hold on the input keep everything else out. A Wayland
 // compositor keeps its own shortcuts and the native windows of other programs out of any

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,8 +131,11 @@ TEST_F(LockGuardTest, KeepsNoFileOrTerminalOfTheProgram) {
     vcl::LockGuard guard;
     ASSERT_TRUE(guard.Start());
     close(pipeEnds[1]);
+    // The guard lets go of its copy as it starts; one it keeps would hold the pipe open.
+    pollfd end{pipeEnds[0], POLLIN, 0};
+    ASSERT_EQ(poll(&end, 1, 5000), 1) << "the guard holds the pipe open";
     char byte;
-    EXPECT_EQ(read(pipeEnds[0], &byte, 1), 0) << "the guard holds the pipe open";
+    EXPECT_EQ(read(pipeEnds[0], &byte, 1), 0);
     close(pipeEnds[0]);
     EXPECT_EQ(getsid(guard.Pid()), guard.Pid());
     const auto comm = FileBytes("/proc/" + std::to_string(guard.Pid()) + "/comm");

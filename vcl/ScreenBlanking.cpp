@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 
 #if VCL_HAVE_X11
+#include <dlfcn.h>
 // After the Qt headers: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>
 #if VCL_HAVE_XSS
@@ -85,6 +86,51 @@ void BusInhibit() {
 bool suspended = false;
 bool dpmsDisabled = false;
 
+// The libraries of the two extensions are opened at the first lock: the start loads nothing
+// for them.
+struct XExtensions {
+#if VCL_HAVE_XSS
+    decltype(&XScreenSaverQueryExtension) saverQuery = nullptr;
+    decltype(&XScreenSaverSuspend) saverSuspend = nullptr;
+#endif
+#if VCL_HAVE_DPMS
+    decltype(&DPMSQueryExtension) dpmsQuery = nullptr;
+    decltype(&DPMSCapable) dpmsCapable = nullptr;
+    decltype(&DPMSInfo) dpmsInfo = nullptr;
+    decltype(&DPMSEnable) dpmsEnable = nullptr;
+    decltype(&DPMSDisable) dpmsDisable = nullptr;
+#endif
+};
+
+template <class F> void Resolve(void* library, const char* name, F& function) {
+    function = library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+}
+
+const XExtensions& Extensions() {
+    static const XExtensions loaded = [] {
+        XExtensions x;
+#if VCL_HAVE_XSS
+        void* xss = dlopen("libXss.so.1", RTLD_LAZY | RTLD_LOCAL);
+        Resolve(xss, "XScreenSaverQueryExtension", x.saverQuery);
+        Resolve(xss, "XScreenSaverSuspend", x.saverSuspend);
+        if (!x.saverQuery || !x.saverSuspend)
+            x.saverQuery = nullptr;
+#endif
+#if VCL_HAVE_DPMS
+        void* xext = dlopen("libXext.so.6", RTLD_LAZY | RTLD_LOCAL);
+        Resolve(xext, "DPMSQueryExtension", x.dpmsQuery);
+        Resolve(xext, "DPMSCapable", x.dpmsCapable);
+        Resolve(xext, "DPMSInfo", x.dpmsInfo);
+        Resolve(xext, "DPMSEnable", x.dpmsEnable);
+        Resolve(xext, "DPMSDisable", x.dpmsDisable);
+        if (!x.dpmsCapable || !x.dpmsInfo || !x.dpmsEnable || !x.dpmsDisable)
+            x.dpmsQuery = nullptr;
+#endif
+        return x;
+    }();
+    return loaded;
+}
+
 Display* TheDisplay() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
@@ -96,21 +142,23 @@ void XInhibit() {
     Display* display = TheDisplay();
     if (!display)
         return;
-    int event = 0, error = 0;
+    [[maybe_unused]] const XExtensions& x = Extensions();
+    [[maybe_unused]] int event = 0, error = 0;
 #if VCL_HAVE_XSS
     // Released by the server itself when the program's connection ends.
-    if (!suspended && XScreenSaverQueryExtension(display, &event, &error)) {
-        XScreenSaverSuspend(display, True);
+    if (!suspended && x.saverQuery && x.saverQuery(display, &event, &error)) {
+        x.saverSuspend(display, True);
         suspended = true;
     }
 #endif
 #if VCL_HAVE_DPMS
-    if (!dpmsDisabled && DPMSQueryExtension(display, &event, &error) && DPMSCapable(display)) {
+    if (!dpmsDisabled && x.dpmsQuery && x.dpmsQuery(display, &event, &error) &&
+        x.dpmsCapable(display)) {
         CARD16 level = 0;
         BOOL enabled = False;
         // Only power saving that is on is turned off, and so turned on again later.
-        if (DPMSInfo(display, &level, &enabled) && enabled) {
-            DPMSDisable(display);
+        if (x.dpmsInfo(display, &level, &enabled) && enabled) {
+            x.dpmsDisable(display);
             dpmsDisabled = true;
         }
     }
@@ -122,13 +170,14 @@ void XRelease() {
     Display* display = TheDisplay();
     if (!display || (!suspended && !dpmsDisabled))
         return;
+    [[maybe_unused]] const XExtensions& x = Extensions();
 #if VCL_HAVE_XSS
     if (suspended)
-        XScreenSaverSuspend(display, False);
+        x.saverSuspend(display, False);
 #endif
 #if VCL_HAVE_DPMS
     if (dpmsDisabled)
-        DPMSEnable(display);
+        x.dpmsEnable(display);
 #endif
     suspended = dpmsDisabled = false;
     XFlush(display);

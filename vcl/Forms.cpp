@@ -624,9 +624,11 @@ void TForm::Close() {
 
 // On X11 a window that the window manager handles stays below every window that bypasses it
 // (menus, notifications, another program's full-screen window): a borderless grabbing form
-// bypasses the window manager too, so that raising it puts it above them all.
+// bypasses the window manager too, so that raising it puts it above them all. Not under
+// Xwayland, where the hold keeps nothing of the desktop out and a compositor's window manager
+// may not follow a window that it saw mapped change to bypassing it (weston 10 aborts).
 bool TForm::BypassesWindowManager() const {
-    return inputGrab_ && !Bordered() && OnX11();
+    return inputGrab_ && !Bordered() && OnX11() && vcl::screenlock::HoldReachesEverything();
 }
 
 // Qt's own bypass flag makes it create the window anew, which races with the window manager's

@@ -1,6 +1,7 @@
 """On a Wayland desktop the lock does not pretend: an X11 client's hold on the input keeps out
 only other X11 clients, so under Xwayland the lock window shows its notice that the screen is
 not locked, at once. Weston with its headless back end and Xwayland stands for the desktop; the
+same under Qt's own Wayland platform; the
 same steps on Xvfb with openbox show the hold had and no notice. Xwayland without a seat takes
 no synthetic input (xdotool's clicks end it), so the real windows are driven through their
 widgets by lock_probe (MORIVAN_LOCK_PROBE)."""
@@ -41,6 +42,7 @@ class Weston:
                 env=self.env, stdout=log, stderr=subprocess.STDOUT,
                 preexec_fn=harness._die_with_parent)
         self.display = wait_for(self._display, 15, "Xwayland under weston")
+        self.wayland_display = "morivan-%d" % os.getpid()
 
     def _display(self):
         if self.proc.poll() is not None:
@@ -55,14 +57,14 @@ class Weston:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
-def run_probe(env, home):
+def run_probe(env, home, platform="xcb"):
     """The lock window's hold and notice, the moment it is up and once settled."""
     config = os.path.join(home, ".config")
     os.makedirs(os.path.join(config, "morivan"), mode=0o700, exist_ok=True)
     with open(os.path.join(config, "morivan", "MORIVAN.ini"), "wb") as f:
         f.write(("[PW]\r\nLOCK=%s\r\n" % hash_password(PASSWORD)).encode("ascii"))
     env = dict(env, HOME=home, XDG_CONFIG_HOME=config,
-               XDG_STATE_HOME=os.path.join(home, ".local", "state"), QT_QPA_PLATFORM="xcb",
+               XDG_STATE_HOME=os.path.join(home, ".local", "state"), QT_QPA_PLATFORM=platform,
                LANG="C.UTF-8")
     proc = subprocess.Popen([probe_binary()], env=env, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
@@ -86,6 +88,17 @@ class WaylandNotice(unittest.TestCase):
         try:
             home = os.path.join(weston.tmp, "home")
             said = run_probe(dict(weston.env, DISPLAY=weston.display), home)
+        finally:
+            weston.close()
+        self.assertEqual(said["at-once"], ("failed", True), said)
+        self.assertEqual(said["settled"], ("failed", True), said)
+
+    def test_as_a_wayland_client_the_lock_window_says_so_at_once(self):
+        weston = Weston()
+        try:
+            home = os.path.join(weston.tmp, "home")
+            said = run_probe(dict(weston.env, WAYLAND_DISPLAY=weston.wayland_display), home,
+                             platform="wayland")
         finally:
             weston.close()
         self.assertEqual(said["at-once"], ("failed", True), said)

@@ -1,8 +1,8 @@
 """On a Wayland desktop the lock does not pretend: an X11 client's hold on the input keeps out
 only other X11 clients, so under Xwayland the lock window shows its notice that the screen is
-not locked, at once. Weston with its headless back end and Xwayland stands for the desktop; the
-same under Qt's own Wayland platform; the
-same steps on Xvfb with openbox show the hold had and no notice. Xwayland without a seat takes
+not locked, at once, and so it does under Qt's own Wayland platform. Weston with its headless
+back end and Xwayland stands for the desktop; the same steps on Xvfb with openbox show the hold
+had and no notice. Xwayland without a seat takes
 no synthetic input (xdotool's clicks end it), so the real windows are driven through their
 widgets by lock_probe (MORIVAN_LOCK_PROBE)."""
 

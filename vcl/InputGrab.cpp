@@ -3,6 +3,7 @@
 #include "vcl/Forms.h"
 #include "vcl/FormsX11.h"
 #include "vcl/Internal.h"
+#include "vcl/ScreenLock.h"
 #include "vcl/Shield.h"
 
 #include <QApplication>
@@ -105,9 +106,12 @@ void InputGrab::BorderChanged() {
 
 // On X11 a window that the window manager handles stays below every window that bypasses it
 // (menus, notifications, another program's full-screen window): a borderless holding form
-// bypasses the window manager too, so that raising it puts it above them all.
+// bypasses the window manager too, so that raising it puts it above them all. Not under
+// Xwayland, where the hold keeps nothing of the desktop out and a compositor's window manager
+// may not follow a window that it saw mapped change to bypassing it (weston 10 aborts).
 bool InputGrab::Bypasses() const {
-    return requested_ && form_.BorderStyle() == bsNone && OnX11();
+    return requested_ && form_.BorderStyle() == bsNone && OnX11() &&
+           screenlock::HoldReachesEverything();
 }
 
 // Qt's own bypass flag makes it create the window anew, which races with the window manager's
@@ -194,6 +198,10 @@ void InputGrab::Drop() {
 }
 
 void InputGrab::HoldMoved(TInputGrabState state) {
+    // Where the window system keeps parts of the desktop out of any hold, a hold had or asked
+    // for is none: told at once.
+    if ((state == igsHeld || state == igsTrying) && !screenlock::HoldReachesEverything())
+        state = igsFailed;
     if (state == state_)
         return;
     state_ = state;

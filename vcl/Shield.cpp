@@ -3,6 +3,7 @@
 #include "vcl/Forms.h"
 #include "vcl/FormsX11.h"
 #include "vcl/Internal.h"
+#include "vcl/ScreenLock.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -213,6 +214,7 @@ void Keep() {
 
 void BeginPeriod() {
     S().period = true;
+    screenlock::PeriodBegins();
     S().deadline = SteadyMs() + kGrabWaitMs;
     S().grab = igsTrying; // asked for, not an outcome: told when it is had or refused
     // Right away, before any window of the period maps: the root is always viewable.
@@ -226,6 +228,7 @@ void EndPeriod() {
     if (grabOverride < 0 && OnX11())
         x11::UngrabInput();
     S().grab = igsNone;
+    screenlock::PeriodEnds();
 }
 
 void ScreensChanged() {

@@ -1,0 +1,19 @@
+#pragma once
+// The screen counts as locked while some form wants to hold the keyboard and the pointer. While
+// it is locked, the desktop's screen saver and display power saving are held off (the away
+// display is the screen saver then, and the lock its lock), and the lock's guard knows it, so
+// that the end of the program locks the session instead of leaving it open.
+
+namespace vcl::screenlock {
+
+// The program's hold period began or ended (vcl/Shield.cpp): once each, however often the
+// holding forms hand over to one another in between.
+void PeriodBegins();
+void PeriodEnds();
+
+// Whether the window system lets a hold on the input keep everything else out. A Wayland
+// compositor keeps its own shortcuts and the native windows of other programs out of any
+// X11 client's reach (the program under Xwayland) and grants no hold to a Wayland client.
+bool HoldReachesEverything();
+
+} // namespace vcl::screenlock

@@ -223,7 +223,8 @@ private:
     }
 
     // The top window is raised; each one below it is put right under the one above, so that
-    // the windows already in order are not uncovered on the way.
+    // the windows already in order are not uncovered on the way. A window gone meanwhile only
+    // makes an error, which goes to the process's Xlib error handler (Qt's, which ignores it).
     void Restack() {
         std::vector<unsigned long> windows;
         {

@@ -279,8 +279,10 @@ void PlaceCovers() {
     s.coveredScreen = own;
     s.coveredSerial = s.screensSerial;
 
+    // A Wayland client places no window of its own on a monitor: no covers there.
+    const bool canPlace = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     std::vector<QRect> areas;
-    if (s.period || s.coverForm) {
+    if (canPlace && (s.period || s.coverForm)) {
         WatchScreens();
         for (QScreen* screen : QGuiApplication::screens())
             if (s.period || screen != own)

@@ -13,8 +13,9 @@ import unittest
 from flows import (AWAY_STRIP, LOCK_CANCEL, LOCK_OK, away_showing, centre, choose_destination,
                    enter_password, lock_window, main_window)
 import harness
-from harness import Desktop, colours, wait_for
-from test_lock_holds import PASSWORD, OtherClient, Xterm, start_locked
+from harness import Desktop, Window, colours, wait_for
+from test_lock_holds import (PASSWORD, OtherClient, Xterm, _SetWindowAttributes, _CW_BACK_PIXEL,
+                             start_locked)
 
 _x11 = harness._x11
 _xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
@@ -84,6 +85,44 @@ class Sender:
         _x11.XFlush(self.dpy)
 
 
+_CW_EVENT_MASK = 1 << 11
+_KEY_PRESS, _BUTTON_PRESS = 2, 4
+_KEY_PRESS_MASK, _BUTTON_PRESS_MASK = 1 << 0, 1 << 2
+
+
+class Listener:
+    """A window of another program, managed by the window manager and so under the lock, that
+    counts the key presses and button presses it is given."""
+
+    def __init__(self, d, other):
+        self.dpy = other.dpy
+        attrs = _SetWindowAttributes()
+        attrs.background_pixel = 0xFFFFFF
+        attrs.event_mask = _KEY_PRESS_MASK | _BUTTON_PRESS_MASK
+        self.id = harness._x11.XCreateWindow(
+            self.dpy, other.root, 560, 380, 200, 150, 0, 0, 1, None,
+            _CW_BACK_PIXEL | _CW_EVENT_MASK, ctypes.byref(attrs))
+        harness._x11.XMapRaised(self.dpy, self.id)
+        harness._x11.XSync(self.dpy, 0)
+        self.window = wait_for(lambda: Window(d, self.id) if Window(d, self.id).viewable else None,
+                               10, "the listening window")
+        self.presses = []
+
+    def centre(self):
+        w = self.window.refresh()
+        return (w.x + w.width // 2, w.y + w.height // 2)
+
+    def count(self):
+        harness._x11.XSync(self.dpy, 0)
+        event = ctypes.create_string_buffer(192)  # sizeof(XEvent)
+        while harness._x11.XPending(self.dpy):
+            harness._x11.XNextEvent(self.dpy, event)
+            kind = ctypes.c_int.from_buffer(event, 0).value
+            if kind in (_KEY_PRESS, _BUTTON_PRESS):
+                self.presses.append(kind)
+        return len(self.presses)
+
+
 class Watcher:
     """Captures a box of the screen as fast as XGetImage allows, on a thread of its own, and
     keeps the largest share of the given colour seen in any capture."""
@@ -138,15 +177,19 @@ class LockHandOvers(unittest.TestCase):
                 d.activate(xterm.window)
                 d.type_text("before\n")
                 wait_for(lambda: xterm.text() == "before\n", 10, "the xterm to take typing")
+                listener = Listener(d, other)
                 choose_destination(d, 6)
                 wait_for(lambda: other.can_grab() == (False, False), 5,
                          "the away display to hold")
+                listener.count()  # nothing before the away display counts
+                listener.presses = []
                 sender = Sender(d.display)
                 try:
-                    middle_at = (xterm.window.x + 40, xterm.window.y + 30)
+                    middle_at = listener.centre()
                     hand_overs(d, lambda x, y: sender.click_then_attack(x, y, middle_at))
                 finally:
                     sender.close()
+                self.assertEqual(listener.count(), 0, "clicks or keys reached the window behind")
                 # OK empties whatever reached the entry field; then the password opens.
                 d.click(*centre(LOCK_OK))
                 enter_password(d, PASSWORD)

@@ -29,7 +29,7 @@ _x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 _x11.XFlush.argtypes = [ctypes.c_void_p]
 
-CYCLES = 5          # click on black, CANCEL, click on black: three hand-overs a cycle
+CYCLES = 10         # a click on the black and CANCEL each cycle, and a last click on the black
 KEYS_FOR_MS = 150   # a distinct key every millisecond from the click on
 MIDDLE_AT_MS = (2, 6, 10)
 WATCH_FOR_MS = 300  # how long the screen is watched after each hand-over
@@ -124,8 +124,8 @@ class Listener:
 
 
 class Watcher:
-    """Captures a box of the screen as fast as XGetImage allows, on a thread of its own, and
-    keeps the largest share of the given colour seen in any capture."""
+    """Captures a box of the screen as fast as XGetImage allows (about one a millisecond), on a
+    thread of its own, and keeps the largest share of the given colour seen in any capture."""
 
     def __init__(self, display, box, colour):
         self.conn = harness._XConnection(display)
@@ -145,21 +145,23 @@ class Watcher:
         self._thread.join()
 
     def _run(self):
+        # Captured first and looked at afterwards, so that the captures come as fast as they can.
         x, y, w, h = self.box
+        images = []
         while not self._stop.is_set():
-            img = self.conn.grab(x, y, w, h)
+            images.append(self.conn.grab(x, y, w, h))
+        for img in images:
             mask = harness._colour_mask(img, self.colour, 40)
-            share = mask.histogram()[255] / max(1, w * h)
-            self.frames += 1
-            self.worst = max(self.worst, share)
+            self.worst = max(self.worst, mask.histogram()[255] / max(1, w * h))
+        self.frames += len(images)
 
     def close(self):
         self.conn.close()
 
 
 def hand_overs(d, do_hand_over):
-    """Three hand-overs, CYCLES times over: each runs do_hand_over(x, y) for its click and
-    then waits for the window it leads to."""
+    """Two hand-overs, CYCLES times over, and a last one: each runs do_hand_over(x, y) for its
+    click and then waits for the window it leads to."""
     for _ in range(CYCLES):
         do_hand_over(AWAY_STRIP[0] + 1, d.height // 2)  # the black -> the lock window
         lock_window(d, holding=True)
@@ -223,7 +225,8 @@ class LockHandOvers(unittest.TestCase):
                 finally:
                     sender.close()
                     watcher.close()
-                self.assertGreater(watcher.frames, 100, "the screen was watched")
+                # About one capture a millisecond over the 21 hand-overs' 300 ms each.
+                self.assertGreater(watcher.frames, 2000, "the screen was watched")
                 self.assertLess(watcher.worst, 0.01,
                                 "the xterm showed at a hand-over (share of its white)")
                 enter_password(d, PASSWORD)

@@ -10,12 +10,11 @@ import threading
 import time
 import unittest
 
-from flows import (AWAY_STRIP, LOCK_CANCEL, LOCK_OK, away_showing, centre, choose_destination,
-                   enter_password, lock_window, main_window)
+from flows import AWAY_STRIP, LOCK_CANCEL, away_showing, centre, choose_destination, lock_window
 import harness
 from harness import Desktop, Window, colours, wait_for
-from test_lock_holds import (PASSWORD, OtherClient, Xterm, _SetWindowAttributes, _CW_BACK_PIXEL,
-                             start_locked)
+from test_lock_holds import (OtherClient, Xterm, _SetWindowAttributes, _CW_BACK_PIXEL,
+                             start_locked, unlock)
 
 _x11 = harness._x11
 _xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
@@ -176,9 +175,7 @@ class LockHandOvers(unittest.TestCase):
         with Desktop() as d:
             start_locked(d)
             with Xterm(d) as xterm, OtherClient(d.display) as other:
-                d.activate(xterm.window)
-                d.type_text("before\n")
-                wait_for(lambda: xterm.text() == "before\n", 10, "the xterm to take typing")
+                xterm.take_a_first_line()
                 listener = Listener(d, other)
                 choose_destination(d, 6)
                 wait_for(lambda: other.can_grab() == (False, False), 5,
@@ -192,18 +189,10 @@ class LockHandOvers(unittest.TestCase):
                 finally:
                     sender.close()
                 self.assertEqual(listener.count(), 0, "clicks or keys reached the window behind")
-                # OK empties whatever reached the entry field; then the password opens.
-                d.click(*centre(LOCK_OK))
-                enter_password(d, PASSWORD)
-                main_window(d)
+                unlock(d)
                 wait_for(lambda: other.can_grab() == (True, True), 5, "the input given back")
                 self.assertIsNone(xterm.proc.poll(), "Ctrl+C reached the xterm and ended it")
-                d.activate(xterm.window)
-                d.type_text("after\n")
-                # A shell ended by Ctrl+C would write nothing more; a key that got through
-                # would stand before "after", and a middle click would paste there.
-                wait_for(lambda: "after" in xterm.text(), 10, "the xterm to take typing again")
-                self.assertEqual(xterm.text(), "before\nafter\n")
+                self.assertEqual(xterm.lines_after_a_last_one(), "before\nafter\n")
 
     def test_the_desktop_never_shows_at_a_hand_over(self):
         with Desktop() as d:
@@ -229,8 +218,7 @@ class LockHandOvers(unittest.TestCase):
                 self.assertGreater(watcher.frames, 2000, "the screen was watched")
                 self.assertLess(watcher.worst, 0.01,
                                 "the xterm showed at a hand-over (share of its white)")
-                enter_password(d, PASSWORD)
-                main_window(d)
+                unlock(d)
 
 
 if __name__ == "__main__":

@@ -5,10 +5,10 @@ and a monitor added meanwhile is covered at once."""
 
 import unittest
 
-from flows import (LOCK_CANCEL, LOCK_OK, away_showing, centre, choose_destination, covers, enter_password, leave_away,
+from flows import (LOCK_CANCEL, away_showing, centre, choose_destination, covers, leave_away,
                    lock_window, main_window, memo_box)
 from harness import Desktop, colours, wait_for
-from test_lock_holds import PASSWORD, OtherClient, Xterm, start_locked
+from test_lock_holds import OtherClient, Xterm, start_locked, unlock
 
 SECOND = (800, 0, 800, 600)  # the second monitor, right of the first
 FIRST = (0, 0, 800, 600)
@@ -49,9 +49,7 @@ class TwoMonitors(unittest.TestCase):
         with Desktop(monitors=2) as d:
             start_locked(d)
             with Xterm(d, "40x5+900+100") as xterm, OtherClient(d.display) as other:
-                d.activate(xterm.window)
-                d.type_text("before\n")
-                wait_for(lambda: xterm.text() == "before\n", 10, "the xterm to take typing")
+                xterm.take_a_first_line()
                 choose_destination(d, 6)
                 wait_for(lambda: other.can_grab() == (False, False), 5, "the hold")
                 wait_for(lambda: second_monitor_black(d), 5, "the second monitor black")
@@ -71,15 +69,9 @@ class TwoMonitors(unittest.TestCase):
                 self.assertTrue(second_monitor_black(d))
                 self.assertEqual(other.can_grab(), (False, False))
 
-                # The typing went to the lock's entry field: OK empties it.
-                d.click(*centre(LOCK_OK))
-                enter_password(d, PASSWORD)
-                main_window(d)
+                unlock(d)  # the typing went to the lock's entry field
                 wait_for(lambda: not second_monitor_black(d), 5, "the second monitor free")
-                d.activate(xterm.window)
-                d.type_text("after\n")
-                wait_for(lambda: "after" in xterm.text(), 10, "the xterm to take typing again")
-                self.assertEqual(xterm.text(), "before\nafter\n")
+                self.assertEqual(xterm.lines_after_a_last_one(), "before\nafter\n")
 
     def test_a_monitor_added_while_locked_is_covered_at_once(self):
         with Desktop(monitors=2) as d:
@@ -108,8 +100,7 @@ class TwoMonitors(unittest.TestCase):
                      "the cover of the removed monitor gone")
             leave_away(d)
             lock_window(d, holding=True)
-            enter_password(d, PASSWORD)
-            main_window(d)
+            unlock(d)
 
 
 if __name__ == "__main__":

@@ -5,10 +5,10 @@ and a monitor added meanwhile is covered at once."""
 
 import unittest
 
-from flows import (LOCK_CANCEL, away_showing, centre, choose_destination, covers, leave_away,
-                   lock_window, main_window, memo_box)
+from flows import (LOCK_CANCEL, LOCK_ENTRY, LOCK_OK, away_showing, centre, choose_destination, click_in, covers,
+                   leave_away, lock_window, main_window, memo_box, on, slot_box)
 from harness import Desktop, colours, wait_for
-from test_lock_holds import OtherClient, Xterm, start_locked, unlock
+from test_lock_holds import PASSWORD, OtherClient, Xterm, start_locked, unlock
 
 SECOND = (800, 0, 800, 600)  # the second monitor, right of the first
 FIRST = (0, 0, 800, 600)
@@ -72,6 +72,33 @@ class TwoMonitors(unittest.TestCase):
                 unlock(d)  # the typing went to the lock's entry field
                 wait_for(lambda: not second_monitor_black(d), 5, "the second monitor free")
                 self.assertEqual(xterm.lines_after_a_last_one(), "before\nafter\n")
+
+    def test_on_the_board_moved_to_the_second_monitor_the_box_drifts_there(self):
+        for locked in (False, True):
+            with self.subTest(locked=locked), Desktop(monitors=2) as d:
+                if locked:
+                    start_locked(d)
+                else:
+                    d.start()
+                board = main_window(d)
+                d._run(["xdotool", "windowmove", str(board.id), "1000", "100"])
+                wait_for(lambda: main_window(d).refresh().x >= 800, 5, "the board moved")
+                click_in(d, main_window(d), slot_box(6))
+                wait_for(lambda: d.bounding_box(SECOND, colours.AQUA, tol=8) is not None, 5,
+                         "the box on the second monitor")
+                self.assertTrue(d.region_is(FIRST, colours.BLACK, 0.999), "the first is black")
+                self.assertIn(FIRST, covers(d))
+                d.click(400, 300)  # the first monitor's black
+                if locked:
+                    lock = lock_window(d, holding=True)
+                    self.assertEqual(lock.box, SECOND, "the lock where the board was")
+                    self.assertTrue(d.region_is(FIRST, colours.BLACK, 0.999))
+                    d.click(*centre(on(lock, LOCK_ENTRY)))
+                    d.type_text(PASSWORD)
+                    d.click(*centre(on(lock, LOCK_OK)))
+                    main_window(d)
+                else:
+                    main_window(d)
 
     def test_a_monitor_added_while_locked_is_covered_at_once(self):
         with Desktop(monitors=2) as d:

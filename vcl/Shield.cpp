@@ -79,32 +79,6 @@ private:
     bool pressed_ = false;
 };
 
-// Input that the window system queued for a window the program has hidden since: a key typed
-// just before the click on the black would otherwise reach the hidden board (Enter on its
-// focused button choosing a destination). Dropped, as the window system drops input for a
-// window that is not viewable.
-class HiddenWindowInput : public QObject {
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-            if (event->spontaneous() && object->isWidgetType() &&
-                !static_cast<QWidget*>(object)->window()->isVisible())
-                return true;
-            return false;
-        default:
-            return false;
-        }
-    }
-};
-
 struct State {
     std::vector<InputGrab*> members; // the holding forms, the one shown last at the back
     bool period = false;
@@ -127,6 +101,37 @@ State& S() {
     static State state;
     return state;
 }
+
+// Input that the window system queued for a window the program has hidden since: a key typed
+// just before the click on the black would otherwise reach the hidden board (Enter on its
+// focused button choosing a destination). Dropped, as the window system drops input for a
+// window that is not viewable. And no context menu during the hold.
+class HiddenWindowInput : public QObject {
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ContextMenu:
+            // No menu during the hold: a popup takes the grab over, and Qt lets go of it as the
+            // menu closes, which would leave the input free until the hold takes it back.
+            if (S().period)
+                return true;
+            [[fallthrough]];
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            if (event->spontaneous() && object->isWidgetType() &&
+                !static_cast<QWidget*>(object)->window()->isVisible())
+                return true;
+            return false;
+        default:
+            return false;
+        }
+    }
+};
 
 void TellMembers() {
     const std::vector<InputGrab*> members = S().members;

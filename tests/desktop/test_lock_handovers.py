@@ -10,7 +10,8 @@ import threading
 import time
 import unittest
 
-from flows import AWAY_STRIP, LOCK_CANCEL, away_showing, centre, choose_destination, lock_window
+from flows import (AWAY_STRIP, LOCK_CANCEL, LOCK_ENTRY, away_showing, centre, choose_destination,
+                   lock_window)
 import harness
 from harness import Desktop, Window, colours, wait_for
 from test_lock_holds import (OtherClient, Xterm, _SetWindowAttributes, _CW_BACK_PIXEL,
@@ -220,6 +221,35 @@ class LockHandOvers(unittest.TestCase):
                                 "the xterm showed at a hand-over (share of its white)")
                 unlock(d)
 
+    def test_no_menu_takes_the_input_over_during_the_lock(self):
+        # A menu would hold the keyboard and the pointer itself while open, and Qt lets go of
+        # them as it closes: the input would be free until the lock took it back.
+        with Desktop() as d:
+            start_locked(d)
+            choose_destination(d, 6)
+            d.click(AWAY_STRIP[0] + 1, d.height // 2)
+            lock_window(d, holding=True)
+            with OtherClient(d.display) as other:
+                sender = Sender(d.display)
+                escape = harness._x11.XKeysymToKeycode(sender.dpy, 0xFF1B)
+                menu_key = harness._x11.XKeysymToKeycode(sender.dpy, 0xFF67)
+                taken = 0
+                try:
+                    for open_menu in (lambda: d.right_click(*centre(LOCK_ENTRY)),
+                                      lambda: sender._key(menu_key)):
+                        open_menu()
+                        sender._key(escape)
+                        end = time.monotonic() + 0.2
+                        while time.monotonic() < end:
+                            if other.hold_keyboard():
+                                other.release_keyboard()
+                                taken += 1
+                finally:
+                    sender.close()
+                self.assertEqual(taken, 0, "another program took the keyboard meanwhile")
+                self.assertIsNone(d.find(where=lambda w: (w.width, w.height) != d.screen_size),
+                                  "no menu opened")
+                unlock(d)
 
 if __name__ == "__main__":
     unittest.main()

@@ -18,7 +18,7 @@
 #include <QWindow>
 
 namespace vcl {
-extern int grabOverride; // in InputGrab.cpp
+extern int grabOverride; // in Shield.cpp
 } // namespace vcl
 
 namespace vcltest {

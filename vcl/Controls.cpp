@@ -362,8 +362,11 @@ void TControl::ApplyPosition() {
 }
 
 void TControl::SetVisible(bool value) {
-    if (value == visible_)
+    if (value == visible_) {
+        if (value)
+            ShownAgain();
         return;
+    }
     visible_ = value;
     ApplyVisible();
     BoundsChanged();

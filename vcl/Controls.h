@@ -80,6 +80,9 @@ protected:
     // Implementation hooks; free for the layer to change.
     void NameChanged() override;
     virtual QWidget* CreateWidget() = 0;
+    // Visible set to true while it is true already: costs nothing, except for a form that the
+    // window system has minimised, which comes back.
+    virtual void ShownAgain() {}
     // Creates the widget and mirrors the whole state into it, placed on its parent's. A
     // control of a form whose controls have no widgets yet has them all made first, in order.
     void EnsureWidget() const;

@@ -26,7 +26,8 @@ TPopupMenu* OpenPopup();
 void ChooseItem(TMenuItem* item);
 
 // Gives the control the keyboard focus and types text (UTF-8), key by key; "\r" is the Enter
-// key and "\n" a line feed, as xdotool types it.
+// key and "\n" a line feed, as xdotool types it. With no control (nullptr), TypeText and
+// PressKey go to whatever has the keyboard focus now, as the user's keys do.
 void TypeText(TWinControl* control, const String& text);
 enum Key {
     KeyEnter,
@@ -57,6 +58,9 @@ bool IsMaximized(TForm* form);
 bool IsMinimized(TForm* form);
 bool IsStayOnTop(TForm* form);
 bool IsFrameless(TForm* form);
+// The form whose window the form's window is a dialog of (typed as a dialog and transient for
+// it, for the window manager), or nullptr.
+TForm* DialogOwner(TForm* form);
 // Where the window system has the client area, in screen pixels.
 struct Rect {
     int left, top, width, height;

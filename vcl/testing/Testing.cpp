@@ -71,6 +71,10 @@ void ClickWidget(QWidget* target, QPoint local, Qt::MouseButton button) {
 }
 
 QWidget* KeyTarget(TWinControl* control) {
+    if (!control) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus : QApplication::activeWindow();
+    }
     QWidget* widget = control->Widget();
     widget->setFocus(Qt::OtherFocusReason);
     QWidget* focus = QApplication::focusWidget();
@@ -244,6 +248,17 @@ bool IsMinimized(TForm* form) {
 
 bool IsStayOnTop(TForm* form) {
     return form->Widget()->windowFlags() & Qt::WindowStaysOnTopHint;
+}
+
+TForm* DialogOwner(TForm* form) {
+    QWidget* window = form->Widget();
+    QWindow* handle = window->windowHandle();
+    if (window->windowType() != Qt::Dialog || !handle || !handle->transientParent())
+        return nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == handle->transientParent())
+            return dynamic_cast<TForm*>(vcl::ControlOf(top));
+    return nullptr;
 }
 
 bool IsFrameless(TForm* form) {

@@ -1,0 +1,131 @@
+// Where the keyboard focus goes: clicks that leave it alone, and the Tab order.
+
+#include "vcl_fixture.h"
+
+namespace {
+
+// Edit1 and a button on the form; a panel with a label on it; a label on the form.
+class FocusTest : public LayerTest {
+protected:
+    void SetUp() override {
+        LayerTest::SetUp();
+        edit = Make<TEdit>(form, "Edit1");
+        edit->SetBounds(10, 10, 150, 24);
+        button = Make<TButton>(form, "Button1");
+        button->SetBounds(10, 40, 80, 25);
+        panel = Make<TPanel>(form, "Panel1");
+        panel->SetBounds(10, 80, 200, 80);
+        panelLabel = Make<TLabel>(panel, "Label2");
+        panelLabel->SetBounds(10, 10, 60, 16);
+        panelLabel->SetCaption("パネルの上");
+        label = Make<TLabel>(form, "Label1");
+        label->SetBounds(10, 180, 60, 16);
+        label->SetCaption("プロンプト");
+        form->SetActiveControl(edit);
+        ShowForm();
+        ASSERT_TRUE(vcltest::WaitUntil([&] { return vcltest::HasFocus(edit); }));
+    }
+
+public:
+    TControl* Window() const { return form; }
+    TEdit* edit = nullptr;
+    TButton* button = nullptr;
+    TPanel* panel = nullptr;
+    TLabel* panelLabel = nullptr;
+    TLabel* label = nullptr;
+};
+
+struct ClickCase {
+    const char* name;
+    TControl* (*target)(const FocusTest&);
+    int x, y; // on the target
+};
+
+std::ostream& operator<<(std::ostream& os, const ClickCase& c) {
+    return os << c.name;
+}
+
+class ClickLeavesFocus : public FocusTest, public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(ClickLeavesFocus, TypingGoesOnIntoTheField) {
+    vcltest::TypeText(nullptr, "ab");
+    const ClickCase& c = GetParam();
+    TControl* target = c.target(*this);
+    vcltest::ClickAt(target, c.x, c.y);
+    vcltest::ClickAt(target, c.x, c.y); // the second click of a double click
+    TControl* focused = vcltest::FocusedControl();
+    EXPECT_TRUE(vcltest::HasFocus(edit)) << "focus on " << (focused ? focused->Name() : "none");
+    EXPECT_EQ(form->ActiveControl(), edit);
+    vcltest::TypeText(nullptr, "c");
+    EXPECT_EQ(edit->Text(), "abc");
+}
+
+const ClickCase kClicks[] = {
+    {"FormBackground", [](const FocusTest& t) -> TControl* { return t.Window(); }, 300, 250},
+    {"LabelOnTheForm", [](const FocusTest& t) -> TControl* { return t.label; }, 5, 5},
+    {"Panel", [](const FocusTest& t) -> TControl* { return t.panel; }, 150, 60},
+    {"LabelOnAPanel", [](const FocusTest& t) -> TControl* { return t.panelLabel; }, 5, 5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, ClickLeavesFocus, ::testing::ValuesIn(kClicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FocusTest, AClickOnAControlThatTakesTheFocusStillTakesIt) {
+    vcltest::Click(button);
+    EXPECT_TRUE(vcltest::HasFocus(button));
+    EXPECT_EQ(form->ActiveControl(), button);
+}
+
+// Tab walks the stops in TabOrder, parents' order first, through the panels (which are no
+// stops themselves) and past what is hidden or disabled, and wraps round; the form is no stop.
+TEST_F(LayerTest, TabWalksTheStopsSkippingPanelsHiddenAndDisabledControls) {
+    auto* first = Make<TButton>(form, "First");
+    first->SetBounds(10, 10, 80, 25);
+    auto* outer = Make<TPanel>(form, "Outer");
+    outer->SetBounds(10, 40, 360, 200);
+    auto* last = Make<TButton>(form, "Last");
+    last->SetBounds(10, 250, 80, 25);
+    auto* hidden = Make<TEdit>(outer, "Hidden");
+    hidden->SetBounds(10, 10, 100, 24);
+    hidden->SetVisible(false);
+    auto* inner = Make<TPanel>(outer, "Inner");
+    inner->SetBounds(10, 40, 300, 100);
+    auto* a = Make<TButton>(inner, "A");
+    a->SetBounds(10, 10, 60, 25);
+    auto* disabled = Make<TButton>(inner, "Disabled");
+    disabled->SetBounds(80, 10, 60, 25);
+    disabled->SetEnabled(false);
+    auto* b = Make<TButton>(inner, "B");
+    b->SetBounds(150, 10, 60, 25);
+    auto* c = Make<TEdit>(outer, "C");
+    c->SetBounds(10, 150, 100, 24);
+    // The order of the tab chain, not of creation: the last button made comes first.
+    auto* zero = Make<TButton>(form, "Zero");
+    zero->SetBounds(200, 10, 60, 25);
+    zero->SetTabOrder(0);
+    first->SetTabOrder(1);
+    outer->SetTabOrder(2);
+    last->SetTabOrder(3);
+    ShowForm();
+    ASSERT_TRUE(vcltest::WaitUntil([&] { return vcltest::HasFocus(zero); }))
+        << "the first stop has the focus when the window shows";
+
+    const std::vector<TWinControl*> forward = {zero, first, a, b, c, last, zero};
+    for (size_t i = 1; i < forward.size(); ++i) {
+        vcltest::PressKey(nullptr, vcltest::KeyTab);
+        EXPECT_EQ(vcltest::FocusedControl(), forward[i]) << "Tab " << i;
+    }
+    vcltest::PressKey(nullptr, vcltest::KeyTab, true);
+    EXPECT_EQ(vcltest::FocusedControl(), last) << "Shift+Tab goes back";
+
+    disabled->SetEnabled(true);
+    hidden->SetVisible(true);
+    a->SetFocus();
+    vcltest::PressKey(nullptr, vcltest::KeyTab);
+    EXPECT_EQ(vcltest::FocusedControl(), disabled) << "enabled again, a stop again";
+    first->SetFocus();
+    vcltest::PressKey(nullptr, vcltest::KeyTab);
+    EXPECT_EQ(vcltest::FocusedControl(), hidden) << "shown again, a stop again";
+}
+
+} // namespace

@@ -51,6 +51,7 @@ void RequestClose(TForm* form);
 bool IsShowing(TControl* control); // visible on screen, parents included
 String DisplayedText(TEdit* edit); // what the entry field shows ("*" for each character)
 bool HasFocus(TWinControl* control);
+bool IsActiveWindow(TForm* form); // the window that the keys go to
 TControl* FocusedControl();
 int ScreenLeft(TForm* form); // outer measures as the window system has them
 int ScreenTop(TForm* form);

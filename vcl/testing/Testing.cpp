@@ -224,6 +224,10 @@ bool HasFocus(TWinControl* control) {
     return focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
+bool IsActiveWindow(TForm* form) {
+    return QApplication::activeWindow() == form->Widget();
+}
+
 TControl* FocusedControl() {
     return vcl::ControlAt(QApplication::focusWidget());
 }

@@ -15,15 +15,8 @@ class TPopupMenu;
 
 namespace vcl {
 
-// Counters behind vcltest::QtCallCount and vcltest::EventCount.
-extern long qtCallCount;
+// Counter behind vcltest::EventCount.
 extern long eventCount;
-inline void QtCall() {
-    ++qtCallCount;
-    if (overlayShown)
-        EndOverlay(); // Qt's widgets are brought up to date before anything else reaches Qt
-}
-
 QString ToQ(const String& text);
 String FromQ(const QString& text);
 QColor ToQColor(TColor color);
@@ -47,7 +40,6 @@ TControl* ControlAt(const QObject* object);
 void RegisterMenu(QMenu* menu, TPopupMenu* popup);
 void UnregisterMenu(QMenu* menu);
 TPopupMenu* PopupOf(const QObject* menu);
-QMenu* MenuOf(TPopupMenu* popup);
 class QAction* ActionOf(TMenuItem* item);
 
 // Above 0 while the layer itself moves the Qt focus: the forms' ActiveControl stays.

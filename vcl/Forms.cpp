@@ -125,12 +125,8 @@ void TForm::SetBorderIcons(TBorderIcons value) {
     ApplyWindowFlags();
 }
 
-bool TForm::IsDialog() const {
-    return Bordered() && Application && Application->MainForm() && Application->MainForm() != this;
-}
-
 void TForm::ApplyWindowFlags() {
-    Qt::WindowFlags flags = IsDialog() ? Qt::Dialog : Qt::Window;
+    Qt::WindowFlags flags = Qt::Window;
     if (!Bordered()) {
         flags |= Qt::FramelessWindowHint;
     } else {
@@ -180,10 +176,8 @@ void TForm::ShowWindowNow() {
     applying_ = true;
     ApplySizeConstraints();
     UpdateTabChain();
-    if (!widget_->isVisible()) {
-        MarkAsDialog();
+    if (!widget_->isVisible())
         grab_->BeforeMap();
-    }
     ShowInWindowState();
     if (grab_->MapAgainIfNew())
         return;
@@ -231,16 +225,6 @@ void TForm::BringToFront() {
     if (QGuiApplication::focusWindow() == widget_->windowHandle() &&
         QApplication::activeWindow() != widget_)
         QApplication::setActiveWindow(Live());
-}
-
-// Set on the window before it maps: the window system reads it then.
-void TForm::MarkAsDialog() {
-    QWidget* const main = IsDialog() ? Application->MainForm()->Live() : nullptr;
-    QWidget* const window = Live();
-    if (main)
-        main->winId(); // the main window need not have been shown yet
-    window->winId();
-    window->windowHandle()->setTransientParent(main ? main->windowHandle() : nullptr);
 }
 
 bool TForm::MinimizedByWindowSystem() const {

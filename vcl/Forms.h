@@ -110,10 +110,6 @@ protected:
     void ApplyFont() override;
     void ChildBoundsChanged() override;
     bool Bordered() const { return borderStyle_ != bsNone; }
-    // Every bordered form but the main one is a dialog of the main window for the window
-    // manager, as the platform's dialogs are.
-    bool IsDialog() const;
-    void MarkAsDialog();
     // The window system has the visible window minimised: it comes back as it was before.
     bool MinimizedByWindowSystem() const;
     void RestoreIfMinimized();

@@ -62,9 +62,6 @@ bool IsMaximized(TForm* form);
 bool IsMinimized(TForm* form);
 bool IsStayOnTop(TForm* form);
 bool IsFrameless(TForm* form);
-// The form whose window the form's window is a dialog of (typed as a dialog and transient for
-// it, for the window manager), or nullptr.
-TForm* DialogOwner(TForm* form);
 // Where the window system has the client area, in screen pixels.
 struct Rect {
     int left, top, width, height;

@@ -66,12 +66,7 @@ class FocusAndRestore(unittest.TestCase):
             def back_through(title, opener):
                 window = d.window(title)
                 minimise(d, window)
-                # openbox takes a dialog's main window down with it (the dialogs are the main
-                # window's); the user brings the program back first, as from a task bar.
-                main = d.find(MAIN_TITLE, visible=False)
-                if d.find(MAIN_TITLE) is None:
-                    d.activate(main)
-                    main_window(d, timeout=5)
+                self.assertIsNotNone(d.find(MAIN_TITLE), "the main window stays")
                 opener()
                 wait_for(lambda: above_main(d, window), 5, "%s back in front" % title)
 
@@ -89,6 +84,9 @@ class FocusAndRestore(unittest.TestCase):
             back_through(NOTICE_TITLE, question)
             set_item()
             back_through(PASSWORD_TITLE, set_item)
+            # It lies over the menu's "バージョン情報"; its close box only hides it.
+            d.close(d.window(PASSWORD_TITLE))
+            wait_for(lambda: d.find(PASSWORD_TITLE) is None, 5, "the dialog to close")
             version()
             back_through(ABOUT_TITLE, version)
 

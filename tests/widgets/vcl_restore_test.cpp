@@ -1,5 +1,5 @@
 // A window the user minimised through the window manager comes back when the program shows it
-// again; the program's bordered windows other than the main one are dialogs of the main one.
+// again.
 
 #include "vcl_fixture.h"
 
@@ -96,41 +96,6 @@ TEST_F(LayerTest, AWindowTheProgramMinimisedStaysSoAndAShowingOneCostsNothing) {
     vcltest::ProcessEvents();
     EXPECT_TRUE(vcltest::IsMinimized(form)) << "the program's own choice";
     EXPECT_EQ(form->WindowState(), wsMinimized);
-}
-
-TEST_F(LayerTest, BorderedWindowsOtherThanTheMainOneAreItsDialogs) {
-    struct Made {
-        const char* name;
-        TFormBorderStyle border;
-        TForm* form = nullptr;
-    };
-    std::vector<Made> forms = {{"Main", bsSingle},
-                               {"Single", bsSingle},
-                               {"Sizeable", bsSizeable},
-                               {"Dialog", bsDialog},
-                               {"Borderless", bsNone}};
-    for (Made& m : forms) {
-        Application->CreateForm(m.form);
-        m.form->SetName(m.name);
-        m.form->SetBorderStyle(m.border);
-        m.form->Show();
-    }
-    vcltest::ProcessEvents();
-    TForm* main = forms[0].form;
-    for (const Made& m : forms) {
-        const bool dialog = m.form != main && m.border != bsNone;
-        EXPECT_EQ(vcltest::DialogOwner(m.form), dialog ? main : nullptr) << m.name;
-    }
-
-    // The style follows the border: a dialog made borderless is none, and one again after.
-    TForm* single = forms[1].form;
-    single->SetBorderStyle(bsNone);
-    vcltest::ProcessEvents();
-    EXPECT_EQ(vcltest::DialogOwner(single), nullptr);
-    single->SetBorderStyle(bsSingle);
-    vcltest::ProcessEvents();
-    EXPECT_EQ(vcltest::DialogOwner(single), main);
-    EXPECT_TRUE(vcltest::IsShowing(single));
 }
 
 } // namespace

@@ -255,17 +255,6 @@ bool IsStayOnTop(TForm* form) {
     return form->Widget()->windowFlags() & Qt::WindowStaysOnTopHint;
 }
 
-TForm* DialogOwner(TForm* form) {
-    QWidget* window = form->Widget();
-    QWindow* handle = window->windowHandle();
-    if (window->windowType() != Qt::Dialog || !handle || !handle->transientParent())
-        return nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->windowHandle() == handle->transientParent())
-            return dynamic_cast<TForm*>(vcl::ControlOf(top));
-    return nullptr;
-}
-
 bool IsFrameless(TForm* form) {
     return form->Widget()->windowFlags() & Qt::FramelessWindowHint;
 }

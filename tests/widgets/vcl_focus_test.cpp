@@ -4,22 +4,27 @@
 
 namespace {
 
+class PlacedTest : public LayerTest {
+protected:
+    template <class T>
+    T* Place(TWinControl* parent, const char* name, int left, int top, int width, int height) {
+        T* control = Make<T>(parent, name);
+        control->SetBounds(left, top, width, height);
+        return control;
+    }
+};
+
 // Edit1 and a button on the form; a panel with a label on it; a label on the form.
-class FocusTest : public LayerTest {
+class FocusTest : public PlacedTest {
 protected:
     void SetUp() override {
         LayerTest::SetUp();
-        edit = Make<TEdit>(form, "Edit1");
-        edit->SetBounds(10, 10, 150, 24);
-        button = Make<TButton>(form, "Button1");
-        button->SetBounds(10, 40, 80, 25);
-        panel = Make<TPanel>(form, "Panel1");
-        panel->SetBounds(10, 80, 200, 80);
-        panelLabel = Make<TLabel>(panel, "Label2");
-        panelLabel->SetBounds(10, 10, 60, 16);
+        edit = Place<TEdit>(form, "Edit1", 10, 10, 150, 24);
+        button = Place<TButton>(form, "Button1", 10, 40, 80, 25);
+        panel = Place<TPanel>(form, "Panel1", 10, 80, 200, 80);
+        panelLabel = Place<TLabel>(panel, "Label2", 10, 10, 60, 16);
         panelLabel->SetCaption("パネルの上");
-        label = Make<TLabel>(form, "Label1");
-        label->SetBounds(10, 180, 60, 16);
+        label = Place<TLabel>(form, "Label1", 10, 180, 60, 16);
         label->SetCaption("プロンプト");
         form->SetActiveControl(edit);
         ShowForm();
@@ -78,30 +83,20 @@ TEST_F(FocusTest, AClickOnAControlThatTakesTheFocusStillTakesIt) {
 
 // Tab walks the stops in TabOrder, parents' order first, through the panels (which are no
 // stops themselves) and past what is hidden or disabled, and wraps round; the form is no stop.
-TEST_F(LayerTest, TabWalksTheStopsSkippingPanelsHiddenAndDisabledControls) {
-    auto* first = Make<TButton>(form, "First");
-    first->SetBounds(10, 10, 80, 25);
-    auto* outer = Make<TPanel>(form, "Outer");
-    outer->SetBounds(10, 40, 360, 200);
-    auto* last = Make<TButton>(form, "Last");
-    last->SetBounds(10, 250, 80, 25);
-    auto* hidden = Make<TEdit>(outer, "Hidden");
-    hidden->SetBounds(10, 10, 100, 24);
+TEST_F(PlacedTest, TabWalksTheStopsSkippingPanelsHiddenAndDisabledControls) {
+    auto* first = Place<TButton>(form, "First", 10, 10, 80, 25);
+    auto* outer = Place<TPanel>(form, "Outer", 10, 40, 360, 200);
+    auto* last = Place<TButton>(form, "Last", 10, 250, 80, 25);
+    auto* hidden = Place<TEdit>(outer, "Hidden", 10, 10, 100, 24);
     hidden->SetVisible(false);
-    auto* inner = Make<TPanel>(outer, "Inner");
-    inner->SetBounds(10, 40, 300, 100);
-    auto* a = Make<TButton>(inner, "A");
-    a->SetBounds(10, 10, 60, 25);
-    auto* disabled = Make<TButton>(inner, "Disabled");
-    disabled->SetBounds(80, 10, 60, 25);
+    auto* inner = Place<TPanel>(outer, "Inner", 10, 40, 300, 100);
+    auto* a = Place<TButton>(inner, "A", 10, 10, 60, 25);
+    auto* disabled = Place<TButton>(inner, "Disabled", 80, 10, 60, 25);
     disabled->SetEnabled(false);
-    auto* b = Make<TButton>(inner, "B");
-    b->SetBounds(150, 10, 60, 25);
-    auto* c = Make<TEdit>(outer, "C");
-    c->SetBounds(10, 150, 100, 24);
+    auto* b = Place<TButton>(inner, "B", 150, 10, 60, 25);
+    auto* c = Place<TEdit>(outer, "C", 10, 150, 100, 24);
     // The order of the tab chain, not of creation: the last button made comes first.
-    auto* zero = Make<TButton>(form, "Zero");
-    zero->SetBounds(200, 10, 60, 25);
+    auto* zero = Place<TButton>(form, "Zero", 200, 10, 60, 25);
     zero->SetTabOrder(0);
     first->SetTabOrder(1);
     outer->SetTabOrder(2);

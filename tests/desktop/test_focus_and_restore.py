@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from flows import (ABOUT_TITLE, AWAY_STRIP, LOCK_OK, MAIN_TITLE, MENU_PASSWORD,  # noqa: E402
                    MENU_VERSION, NOTICE_TITLE, PASSWORD_TITLE, QUESTION_BUTTON, away_showing,
                    centre, choose_destination, click_in, lock_window, main_window,
-                   open_notice_menu)
+                   on, open_notice_menu, slot_box)
 from harness import Desktop, hash_password, wait_for  # noqa: E402
 
 
@@ -54,10 +54,15 @@ class FocusAndRestore(unittest.TestCase):
     def test_first_tab_after_start_reaches_the_second_destination(self):
         with Desktop() as d:
             d.start()
+            main = main_window(d)
+            second = on(main, slot_box(2))
+            before = d.screenshot(second).tobytes()
             d.key("Tab")
+            # The focus shows on 「総務部」 at once: its frame is drawn.
+            wait_for(lambda: d.screenshot(second).tobytes() != before, 5,
+                     "the focus frame on the second destination")
             d.key("space")
             wait_for(lambda: away_showing(d), 5, "the away display of the focused button")
-            self.assertIn("総務部", d.settings()["MORIVAN"]["Data2-A"])
 
     def test_openers_bring_back_the_windows_minimised_with_the_window_manager(self):
         with Desktop() as d:

@@ -11,8 +11,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from flows import (ABOUT_TITLE, AWAY_STRIP, LOCK_OK, MAIN_TITLE, MENU_PASSWORD,  # noqa: E402
                    MENU_VERSION, NOTICE_TITLE, PASSWORD_TITLE, QUESTION_BUTTON, away_showing,
                    centre, choose_destination, click_in, lock_window, main_window,
-                   on, open_notice_menu, slot_box)
+                   on, open_notice_menu, open_password_dialog, slot_box)
 from harness import Desktop, hash_password, wait_for  # noqa: E402
+from test_password_flow import verifies  # noqa: E402
+
+DLG_GAP = (100, 88, 40, 12)    # the password dialog's silver between its buttons and its note
+DLG_PROMPT = (8, 9, 60, 13)    # its prompt, Label1
 
 
 def minimise(d, window):
@@ -50,6 +54,19 @@ class FocusAndRestore(unittest.TestCase):
             d.click(*centre(LOCK_OK))
             main_window(d, timeout=5)
             self.assertEqual(d.bells(), bells, "no beep: the password was right")
+
+    def test_password_dialog_keeps_the_typing_after_clicks_on_its_background_and_prompt(self):
+        with Desktop() as d:
+            d.start()
+            dialog = open_password_dialog(d, 0)
+            d.settle()
+            click_in(d, dialog, DLG_GAP)
+            d.type_text("ab")
+            click_in(d, dialog, DLG_PROMPT)
+            d.type_text("c1")
+            d.key("Return")
+            wait_for(lambda: d.find(PASSWORD_TITLE) is None, 5, "the dialog to store and close")
+            self.assertTrue(verifies(d.settings()["PW"]["LOCK"], "abc1"))
 
     def test_first_tab_after_start_reaches_the_second_destination(self):
         with Desktop() as d:

@@ -26,15 +26,14 @@ def minimise(d, window):
              "%r to be minimised" % window)
 
 
-def above_main(d, window):
-    """The window is on screen and stacked above the main window."""
+def in_front(d, window):
+    """The window is on screen, the top of the window manager's stack, and active."""
     stack = d._run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False)
     ids = [int(v, 16) for v in stack.split("#", 1)[-1].replace(",", " ").split()
            if v.startswith("0x")]
-    main = d.find(MAIN_TITLE)
-    return (d.find(where=lambda w: w.id == window.id) is not None and main is not None
-            and window.id in ids and main.id in ids
-            and ids.index(window.id) > ids.index(main.id))
+    active = d._run(["xdotool", "getactivewindow"], check=False).strip()
+    return (d.find(where=lambda w: w.id == window.id) is not None and ids[-1:] == [window.id]
+            and active == str(window.id))
 
 
 class FocusAndRestore(unittest.TestCase):
@@ -90,7 +89,7 @@ class FocusAndRestore(unittest.TestCase):
                 minimise(d, window)
                 self.assertIsNotNone(d.find(MAIN_TITLE), "the main window stays")
                 opener()
-                wait_for(lambda: above_main(d, window), 5, "%s back in front" % title)
+                wait_for(lambda: in_front(d, window), 5, "%s back in front" % title)
 
             def question():
                 click_in(d, main_window(d), QUESTION_BUTTON)

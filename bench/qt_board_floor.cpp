@@ -3,6 +3,9 @@
 // Ten 16-px bold buttons with the ten default destinations, the 24-px bold yellow prompt and
 // the red "？" button, at the board's places (the panel under them sits at -5, -8); fonts are
 // plain QFonts and nothing is measured before the window shows.
+//
+// Built a second time as qt_board_floor_steps with BOARD_FLOOR_STAMPS: then it stamps its steps
+// as bench/start_steps.cpp does (main, qt, widgets), for the same table.
 
 #include <QApplication>
 #include <QFont>
@@ -11,7 +14,24 @@
 #include <QPushButton>
 #include <QWidget>
 
+#ifdef BOARD_FLOOR_STAMPS
+#include <cstdio>
+#include <time.h>
+#define STAMP(step) Stamp(step)
+#else
+#define STAMP(step)
+#endif
+
 namespace {
+
+#ifdef BOARD_FLOOR_STAMPS
+void Stamp(const char* step) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("%s %lld.%09ld\n", step, static_cast<long long>(now.tv_sec), now.tv_nsec);
+    std::fflush(stdout);
+}
+#endif
 
 QFont BoldFace(int pixels) {
     QFont font(QStringLiteral("IPAPGothic"));
@@ -29,7 +49,9 @@ void SetColors(QWidget* widget, QPalette::ColorRole role, Qt::GlobalColor color)
 } // namespace
 
 int main(int argc, char** argv) {
+    STAMP("main");
     QApplication app(argc, argv);
+    STAMP("qt");
     QWidget window;
     window.setWindowTitle(QStringLiteral("モリバン"));
     window.setFixedSize(297, 273);
@@ -62,6 +84,7 @@ int main(int argc, char** argv) {
     SetColors(notice, QPalette::ButtonText, Qt::red);
     notice->setGeometry(255, 241, 25, 25);
 
+    STAMP("widgets");
     window.show();
     return app.exec();
 }

@@ -74,8 +74,11 @@ START_KINDS = [
     ("bare", "bench/qt_floor", "bare Qt window (qt_floor)"),
     ("board", "bench/qt_board_floor", "board's text, plain Qt (qt_board_floor)"),
     ("text", "bench/qt_text_floor", "captions measured by hand (qt_text_floor)"),
+    ("board_steps", "bench/qt_board_floor_steps", "board's text, step-stamped"),
 ]
-# The steps start_steps stamps, in order, after the exec; the map ends the last one.
+STAMPED = ("steps", "board_steps")
+# The steps start_steps stamps, in order, after the exec; the map ends the last one. The
+# stamped board floor stamps main, qt and widgets (all its widgets made) only.
 STEPS = ["main", "qt", "Form1", "OKBottomDlg", "AboutBox", "PasswordDlg", "Form2", "Form3",
          "widgets"]
 STEP_MEANING = {
@@ -425,21 +428,26 @@ def measure_window(server, pid, seconds):
     return result
 
 
+def away_program_ready(server, proc):
+    """Clicks the first destination of the program's board and waits for the away display."""
+    wid = wait_for(lambda: server.run(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid), "--name",
+         "^%s$" % MAIN_TITLE]).split(), 20, "the main window")[0]
+    info = server.run(["xwininfo", "-id", wid])
+    x = int(info.split("Absolute upper-left X:")[1].split()[0])
+    y = int(info.split("Absolute upper-left Y:")[1].split()[0])
+    time.sleep(0.5)  # the window has drawn
+    # BitBtn1 lies at 19, 92 of the client area, 120 x 25.
+    server.run(["xdotool", "mousemove", str(x + 79), str(y + 104), "click", "1"])
+    wait_for(lambda: box_corner(server.x.grab(800, 600)), 10, "the away display", server)
+    time.sleep(1.0)  # the look has settled
+
+
 def away_program(server, binary, seconds):
     home = server.fresh_home()
     proc = server.spawn([binary], home)
     try:
-        wid = wait_for(lambda: server.run(
-            ["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid), "--name",
-             "^%s$" % MAIN_TITLE]).split(), 20, "the main window")[0]
-        info = server.run(["xwininfo", "-id", wid])
-        x = int(info.split("Absolute upper-left X:")[1].split()[0])
-        y = int(info.split("Absolute upper-left Y:")[1].split()[0])
-        time.sleep(0.5)  # the window has drawn
-        # BitBtn1 lies at 19, 92 of the client area, 120 x 25.
-        server.run(["xdotool", "mousemove", str(x + 79), str(y + 104), "click", "1"])
-        wait_for(lambda: box_corner(server.x.grab(800, 600)), 10, "the away display", server)
-        time.sleep(1.0)  # the look has settled
+        away_program_ready(server, proc)
         return measure_window(server, proc.pid, seconds)
     finally:
         end(proc)
@@ -485,7 +493,7 @@ def start_once(server, args, home, bus, stamped=False):
         stamps = dict(line.split() for line in proc.stdout.read().decode().splitlines())
         proc.stdout.close()
         steps = {"exec": 0.0}
-        steps.update({name: float(stamps[name]) - t0 for name in STEPS})
+        steps.update({name: float(t) - t0 for name, t in stamps.items()})
         steps["map"] = mapped - t0
     return mapped - t0, rss, steps
 
@@ -498,12 +506,12 @@ def measure_starts(tmp, build, rounds):
     try:
         home = server.fresh_home()
         for kind, path, bus in runs:  # the first start seeds the settings; all warm caches
-            start_once(server, [os.path.join(build, path)], home, bus, kind == "steps")
+            start_once(server, [os.path.join(build, path)], home, bus, kind in STAMPED)
         for r in range(rounds):
             turn = r % len(runs)
             for kind, path, bus in runs[turn:] + runs[:turn]:
                 results[(kind, bus)].append(
-                    start_once(server, [os.path.join(build, path)], home, bus, kind == "steps"))
+                    start_once(server, [os.path.join(build, path)], home, bus, kind in STAMPED))
     finally:
         server.close()
     return results
@@ -667,42 +675,37 @@ def main():
                               ", ".join("%.1f" % x for x in loads)),
         "Medians; the floors ran interleaved with the program, run by run.",
         "",
-        "| measure | program | floor | floor figure | ratio | target | met |",
-        "|---|---|---|---|---|---|---|",
-        "| away display, CPU over %g s, program + X server | %.3f s | Xlib (xlib_floor) | %.3f s"
-        " | %.2fx | <= %.1fx | %s |" % (seconds, med(away_prog), med(away_floor_s), away_ratio,
-                                       TARGETS["away"], verdict(ok["away"])),
-        "| away display, ticks per second | %.1f | Xlib (xlib_floor) | %.1f | | >= %g | %s |" % (
+        "| measure | program | bare Qt window | board's text, plain Qt | captions measured by"
+        " hand | Xlib | ratio | target | met |",
+        "|---|---|---|---|---|---|---|---|---|",
+        "| away display, CPU over %g s, program + X server | %.3f s | | | | %.3f s | %.2fx |"
+        " <= %.1fx Xlib | %s |" % (seconds, med(away_prog), med(away_floor_s), away_ratio,
+                                   TARGETS["away"], verdict(ok["away"])),
+        "| away display, ticks per second | %.1f | | | | %.1f | | >= %g | %s |" % (
             ticks, floor_ticks, TARGETS["ticks"], verdict(ok["ticks"])),
     ]
     for bus in (True, False):
         where = "session bus" if bus else "no session bus"
-        prog = med(walls("program", bus))
-        for kind, _, name in START_KINDS[2:]:
-            fl = med(walls(kind, bus))
-            target = bus and kind == "board"
-            lines.append("| start, exec to main window mapped, %s | %.1f ms | %s | %.1f ms |"
-                         " %.3fx | %s | %s |" % (
-                             where, prog * ms, name, fl * ms, prog / fl,
-                             "<= %.1fx" % TARGETS["start_wall"] if target else "",
-                             verdict(ok["start_wall"]) if target else ""))
-        prog = med(rss("program", bus))
-        for kind, _, name in START_KINDS[2:]:
-            fl = med(rss(kind, bus))
-            target = bus and kind == "bare"
-            lines.append("| start, peak RSS at mapping, %s | %.1f MiB | %s | %.1f MiB | %.3fx"
-                         " | %s | %s |" % (
-                             where, prog * mib, name, fl * mib, prog / fl,
-                             "<= %.1fx" % TARGETS["start_rss"] if target else "",
-                             verdict(ok["start_rss"]) if target else ""))
+        cells = " | ".join("%.1f ms" % (med(walls(k, bus)) * ms) for k in ("bare", "board", "text"))
+        ratio = med(walls("program", bus)) / med(walls("board", bus))
+        lines.append("| start, exec to main window mapped, %s | %.1f ms | %s | | %.3fx | %s |"
+                     " %s |" % (where, med(walls("program", bus)) * ms, cells, ratio,
+                                "<= %.1fx board" % TARGETS["start_wall"] if bus else "board",
+                                verdict(ok["start_wall"]) if bus else ""))
+        cells = " | ".join("%.1f MiB" % (med(rss(k, bus)) * mib) for k in ("bare", "board", "text"))
+        ratio = med(rss("program", bus)) / med(rss("bare", bus))
+        lines.append("| start, peak RSS at mapping, %s | %.1f MiB | %s | | %.3fx | %s | %s |" % (
+            where, med(rss("program", bus)) * mib, cells, ratio,
+            "<= %.1fx bare" % TARGETS["start_rss"] if bus else "bare",
+            verdict(ok["start_rss"]) if bus else ""))
     lines += [
-        "| lock, one password check (Argon2id m=%d MiB, t=%d, p=%d) | %.0f ms | | | |"
+        "| lock, one password check (Argon2id m=%d MiB, t=%d, p=%d) | %.0f ms | | | | | |"
         " <= %.0f ms, at or above OWASP's minimum (%s) | %s |" % (
             check["m_kib"] // 1024, check["t"], check["p"], check["check_s"] * 1e3,
             TARGETS["check_s"] * 1e3, "met" if owasp else "not met", verdict(ok["check"])),
-        "| lock, return click under LockOn | %.0f ms | one check | %.0f ms | %.2fx | <= %.1fx"
-        " | %s |" % (click["click_s"] * 1e3, click["check_s"] * 1e3, click_ratio,
-                     TARGETS["click"], verdict(ok["click"])),
+        "| lock, return click under LockOn | %.0f ms | | | | | %.2fx | <= %.1fx one check"
+        " (%.0f ms) | %s |" % (click["click_s"] * 1e3, click_ratio, TARGETS["click"],
+                               click["check_s"] * 1e3, verdict(ok["click"])),
         "",
         "Start, %d interleaved rounds after one warm-up run of each; median (IQR, min–max):"
         % args.start_rounds,
@@ -717,19 +720,26 @@ def main():
             spread(rss(kind, True), mib, 1), spread(rss(kind, False), mib, 1)))
     lines += [
         "",
-        "Start of the program step by step (bench/start_steps.cpp, the same runs), median ms"
-        " per step:",
+        "Start step by step, the program (bench/start_steps.cpp) beside the board's text"
+        " floor (bench/qt_board_floor_steps), in the same rounds; median ms per step, each"
+        " from the stamp before it (the floor's widgets step starts at its qt stamp):",
         "",
-        "| step | session bus | no session bus | what runs |",
-        "|---|---|---|---|",
+        "| step | program, session bus | program, no bus | floor, session bus | floor, no bus |"
+        " what runs in the program |",
+        "|---|---|---|---|---|---|",
     ]
     order = ["exec"] + STEPS + ["map"]
     for before, step in zip(order, order[1:]):
         cells = []
-        for bus in (True, False):
-            cells.append("%.1f" % (med([s[step] - s[before]
-                                        for _, _, s in starts[("steps", bus)]]) * ms))
-        lines.append("| %s | %s | %s | %s |" % (step, cells[0], cells[1], STEP_MEANING[step]))
+        for kind in ("steps", "board_steps"):
+            for bus in (True, False):
+                runs = [s for _, _, s in starts[(kind, bus)]]
+                if step not in runs[0]:
+                    cells.append("")
+                    continue
+                prior = before if before in runs[0] else "qt"
+                cells.append("%.1f" % (med([s[step] - s[prior] for s in runs]) * ms))
+        lines.append("| %s | %s | %s |" % (step, " | ".join(cells), STEP_MEANING[step]))
     lines += [
         "",
         "Away display, each run (CPU seconds over %g s; the window manager is not counted):"

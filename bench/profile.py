@@ -260,6 +260,47 @@ def strace_counts(pid, seconds, tmp, name):
         return f.read()
 
 
+def xtrace_counts(server, build, seconds, tmp):
+    """X requests per tick of the program's away display, through an xtrace proxy display."""
+    log = os.path.join(tmp, "xtrace.log")
+    home = server.fresh_home()
+    fake = ":%d" % (int(server.display[1:]) + 50)
+    env = server.env(home)
+    proc = subprocess.Popen(["xtrace", "-n", "-d", server.display, "-D", fake, "-o", log, "--",
+                             os.path.join(build, "morivan")], env=env, cwd=home,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            preexec_fn=rb.die_with_parent)
+    try:
+        program = child_of(proc.pid, timeout=10)
+
+        class Traced:
+            pid = program
+        rb.away_program_ready(server, Traced)
+        with open(log, errors="replace") as f:
+            f.seek(0, os.SEEK_END)
+            time.sleep(seconds)
+            lines = f.read().splitlines()
+    finally:
+        rb.end(proc)
+    requests = collections.Counter()
+    events = collections.Counter()
+    for line in lines:
+        m = re.match(r"\d+:<:[0-9a-f]+:\s*\d+: (?:Request\(\d+\): )?(\w+)", line)
+        if m:
+            requests[m.group(1)] += 1
+            continue
+        m = re.match(r"\d+:>:[0-9a-f]+:\s*Event (\w+)", line)
+        if m:
+            events[m.group(1)] += 1
+    ticks = seconds * 100
+    print("-- xtrace, the program over %g s: %.2f requests and %.2f events per tick" % (
+        seconds, sum(requests.values()) / ticks, sum(events.values()) / ticks))
+    print("   requests:", ", ".join("%s %.2f" % (k, v / ticks) for k, v in
+                                    requests.most_common(10)) or "none")
+    print("   events:", ", ".join("%s %.2f" % (k, v / ticks) for k, v in
+                                  events.most_common(6)) or "none")
+
+
 def profile_tick(args):
     tmp = tempfile.mkdtemp(prefix="morivan-profile-")
     server = rb.Server(tmp, wm=True)
@@ -269,7 +310,7 @@ def profile_tick(args):
             home = server.fresh_home()
             if kind == "floor":
                 proc = server.spawn([os.path.join(args.build, "bench", "xlib_floor"),
-                                     str(args.seconds + 8)], home)
+                                     str(2 * args.seconds + 8)], home)
             else:
                 proc = server.spawn([os.path.join(args.build, "morivan")], home)
             try:
@@ -279,11 +320,17 @@ def profile_tick(args):
                     rb.wait_for(lambda: rb.box_corner(server.x.grab(800, 600)), 10, "the box")
                 time.sleep(1.0)
                 print("== %s, %g s (%d ticks at 100 per second)" % (kind, args.seconds, ticks))
+                cpu = rb.measure_window(server, proc.pid, args.seconds)
+                print("-- CPU per tick: client %.1f us, X server %.1f us; %.1f ticks/s" % (
+                    cpu["client"] / ticks * 1e6, cpu["server"] / ticks * 1e6,
+                    cpu["ticks_per_s"]))
                 for who, pid in (("client", proc.pid), ("X server", server.xvfb.pid)):
                     print("-- strace -c -f, %s:" % who)
                     print(strace_counts(pid, args.seconds, tmp, kind + who.replace(" ", "")))
             finally:
                 rb.end(proc)
+        if shutil.which("xtrace"):
+            xtrace_counts(server, args.build, args.seconds, tmp)
     finally:
         server.close()
         shutil.rmtree(tmp, ignore_errors=True)

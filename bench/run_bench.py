@@ -77,6 +77,8 @@ START_KINDS = [
     ("board_steps", "bench/qt_board_floor_steps", "board's text, step-stamped"),
 ]
 STAMPED = ("steps", "board_steps")
+# RESULTS.md from this heading on is the profile, written by hand; a run keeps it.
+PROFILE_HEADING = "## Where the time goes"
 # The steps start_steps stamps, in order, after the exec; the map ends the last one. The
 # stamped board floor stamps main, qt and widgets (all its widgets made) only.
 STEPS = ["main", "qt", "Form1", "OKBottomDlg", "AboutBox", "PasswordDlg", "Form2", "Form3",
@@ -763,8 +765,15 @@ def main():
     print()
     print(report)
     if not args.quick:
+        # The profile written by hand below the measured part stays.
+        kept = ""
+        if os.path.exists(args.output):
+            with open(args.output) as f:
+                old = f.read()
+            if PROFILE_HEADING in old:
+                kept = "\n" + old[old.index(PROFILE_HEADING):]
         with open(args.output, "w") as f:
-            f.write(report)
+            f.write(report + kept)
         print("written to " + os.path.relpath(args.output, ROOT))
     return 0 if all(ok.values()) else 1
 

@@ -10,11 +10,12 @@ resident memory per mapping at the map, CPU per library and the hottest symbols,
 system calls did before the map (files opened, their count). KIND "steps" profiles
 bench/start_steps: CPU per step and library, and the system calls of each step.
 
-tick: the away display of the program and the Xlib floor on an Xvfb with openbox: `strace -c
--f` on the client and on the X server over S seconds (calls and their time per tick), and the
-X requests per tick through `xtrace` when it is installed.
+tick: the away display of the program and the Xlib floor on an Xvfb with openbox: CPU per tick
+of the client and the X server, `perf record` of the client, `strace -c -f` on the client and
+on the X server over S seconds each, the stacks of the program's writes in one tick (`strace
+-k`), and the X requests and events per tick through an `xtrace` proxy.
 
-Needs linux-perf and strace (ltrace and xtrace optional); scripts/setup installs them.
+Needs linux-perf, strace and xtrace; scripts/setup installs them.
 """
 
 import argparse
@@ -84,20 +85,24 @@ def perf_report(data, *options):
                           + list(options), capture_output=True, text=True).stdout.splitlines()
 
 
-def perf_summary(data, top, hz):
-    """Self time per library, the hottest symbols, and the heaviest callers, in ms."""
-    def show(title, lines, count):
-        print("  %s:" % title)
-        for line in [x for x in lines if x.strip()][:count]:
-            parts = line.split()
-            # "PCT [PCT] SAMPLES rest": samples at hz Hz are ms of CPU
-            samples = next(int(p) for p in parts if p.isdigit())
-            print("    %6.1f ms  %s" % (samples * 1e3 / hz, line.strip()[:140]))
+def show_perf(title, lines, count, hz):
+    print("  %s:" % title)
+    for line in [x for x in lines if x.strip()][:count]:
+        parts = line.split()
+        # "PCT [PCT] SAMPLES rest": samples at hz Hz are ms of CPU
+        samples = next(int(p) for p in parts if p.isdigit())
+        print("    %6.1f ms  %s" % (samples * 1e3 / hz, line.strip()[:140]))
 
-    show("self time per library", perf_report(data, "--no-children", "--sort", "dso"), 14)
-    show("hottest symbols (self)", perf_report(data, "--no-children", "--sort", "dso,sym"), top)
-    show("inclusive time (self and callees)",
-         perf_report(data, "--children", "--sort", "dso,sym"), top * 2)
+
+def perf_summary(data, top, hz, inclusive=True):
+    """Self time per library, the hottest symbols, and the heaviest callers, in ms."""
+    show_perf("self time per library", perf_report(data, "--no-children", "--sort", "dso"), 14,
+              hz)
+    show_perf("hottest symbols (self)", perf_report(data, "--no-children", "--sort", "dso,sym"),
+              top, hz)
+    if inclusive:
+        show_perf("inclusive time (self and callees)",
+                  perf_report(data, "--children", "--sort", "dso,sym"), top * 2, hz)
 
 
 OPEN_RE = re.compile(r'open(?:at)?\((?:AT_FDCWD, )?"([^"]+)".*= (-?\d+)')
@@ -301,6 +306,15 @@ def xtrace_counts(server, build, seconds, tmp):
                                   events.most_common(6)) or "none")
 
 
+def one_tick_stacks(pid):
+    """The stacks of the client's write calls over a few ticks: who writes and wakes what."""
+    out = subprocess.run(["timeout", "-s", "INT", "0.05", "strace", "-f", "-k", "-e",
+                          "trace=write,writev", "-p", str(pid)], capture_output=True,
+                         text=True).stderr
+    calls = out.split("[pid")[1:3] if "[pid" in out else out.split("\n\n")[:2]
+    return "\n".join("  " + line[:130] for call in calls for line in call.splitlines()[:14])
+
+
 def profile_tick(args):
     tmp = tempfile.mkdtemp(prefix="morivan-profile-")
     server = rb.Server(tmp, wm=True)
@@ -310,7 +324,7 @@ def profile_tick(args):
             home = server.fresh_home()
             if kind == "floor":
                 proc = server.spawn([os.path.join(args.build, "bench", "xlib_floor"),
-                                     str(2 * args.seconds + 8)], home)
+                                     str(4 * args.seconds + 10)], home)
             else:
                 proc = server.spawn([os.path.join(args.build, "morivan")], home)
             try:
@@ -324,9 +338,19 @@ def profile_tick(args):
                 print("-- CPU per tick: client %.1f us, X server %.1f us; %.1f ticks/s" % (
                     cpu["client"] / ticks * 1e6, cpu["server"] / ticks * 1e6,
                     cpu["ticks_per_s"]))
+                data = os.path.join(tmp, kind + ".perf")
+                subprocess.run(["perf", "record", "-q", "-e", "cpu-clock", "-F", "20000", "-o",
+                                data, "-p", str(proc.pid), "--", "sleep", str(args.seconds)],
+                               capture_output=True)
+                print("-- perf, the client over %g s (divide by %d for one tick):" % (
+                    args.seconds, ticks))
+                perf_summary(data, args.top, 20000, inclusive=False)
                 for who, pid in (("client", proc.pid), ("X server", server.xvfb.pid)):
                     print("-- strace -c -f, %s:" % who)
                     print(strace_counts(pid, args.seconds, tmp, kind + who.replace(" ", "")))
+                if kind == "program":
+                    print("-- the client's writes in one tick, with their stacks (strace -k):")
+                    print(one_tick_stacks(proc.pid))
             finally:
                 rb.end(proc)
         if shutil.which("xtrace"):

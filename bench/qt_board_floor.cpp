@@ -15,23 +15,13 @@
 #include <QWidget>
 
 #ifdef BOARD_FLOOR_STAMPS
-#include <cstdio>
-#include <time.h>
+#include "Stamp.h"
 #define STAMP(step) Stamp(step)
 #else
 #define STAMP(step)
 #endif
 
 namespace {
-
-#ifdef BOARD_FLOOR_STAMPS
-void Stamp(const char* step) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::printf("%s %lld.%09ld\n", step, static_cast<long long>(now.tv_sec), now.tv_nsec);
-    std::fflush(stdout);
-}
-#endif
 
 QFont BoldFace(int pixels) {
     QFont font(QStringLiteral("IPAPGothic"));

@@ -18,19 +18,7 @@
 #include "lock/Unit2.h"
 #include "vcl/Forms.h"
 
-#include <cstdio>
-#include <time.h>
-
-namespace {
-
-void Stamp(const char* step) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::printf("%s %lld.%09ld\n", step, static_cast<long long>(now.tv_sec), now.tv_nsec);
-    std::fflush(stdout);
-}
-
-} // namespace
+#include "Stamp.h"
 
 int main() {
     Stamp("main");

@@ -54,7 +54,7 @@ struct FreshFolder {
 // The stored form as the settings file holds it now.
 String StoredPasswordNow() {
     SettingsFile ini = OpenSettings();
-    return ini->ReadString(kPasswordSection, kPasswordKey, "");
+    return ReadStoredPassword(*ini);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // The windows are created as CreateWindows() creates them, one by one, so that each gets its
 // own stamp; the program's order is kept.
 
+#include "board/CommandLine.h"
 #include "board/Unit1.h"
 #include "info/About.h"
 #include "info/OkCancl1.h"
@@ -20,8 +21,10 @@
 
 #include "Stamp.h"
 
-int main() {
+int main(int argc, char* argv[]) {
     Stamp("main");
+    if (const int status = CheckStart(argc, argv); status >= 0)
+        return status;
     Application->Initialize();
     Application->SetTitle("モリバン");
     Stamp("qt");
@@ -37,17 +40,17 @@ int main() {
     Stamp("Form2");
     Application->CreateForm(Form3);
     Stamp("Form3");
-    // Form2 holds the input from this hook; it keeps doing so.
-    TNotifyEvent held = Application->OnFormMapping;
+    // Hold rules are asked just before a window maps, after its controls are made: a rule on a
+    // window that has none of its own, which never holds, stamps the first time it is asked
+    // with Form1 shown.
     bool stamped = false;
-    Application->OnFormMapping = [&](TObject* Sender) {
-        if (!stamped && Sender == Form1) {
+    OKBottomDlg->HoldInputWhile([&] {
+        if (!stamped && Form1->Visible()) {
             stamped = true;
             Stamp("widgets");
         }
-        if (held)
-            held(Sender);
-    };
+        return false;
+    });
     Application->Run();
     return 0;
 }

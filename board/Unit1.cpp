@@ -6,9 +6,8 @@
 #include "settings/FirstStart.h"
 #include "settings/Keys.h"
 #include "settings/ScreenPassword.h"
+#include "vcl/Layout.h"
 #include "vcl/Windows.h"
-
-#include <string>
 
 TForm1* Form1 = nullptr;
 
@@ -22,32 +21,50 @@ namespace {
 constexpr const char* kSaveCaption = "登録";
 constexpr const char* kPasswordNotice = "画面パスワードが設定されています";
 
-// ---- Layout of the main window, as designed ------------------------------------------------
+} // namespace
 
-struct SlotPlace {
+// ---- Slot table ----------------------------------------------------------------------------
+
+struct TForm1::SlotDesign {
+    int Number;
+    DesignMember<TForm1, TBitBtn> Button;
+    DesignMember<TForm1, TPopupMenu> Menu;
+    DesignMember<TForm1, TMenuItem> Item;
+    void (TForm1::*EditStepHandler)(TObject*);         // K<N>Click
+    void (TForm1::*DestinationClickHandler)(TObject*); // BitBtn<N>Click
     int Left, Top, TabOrder;
+    LineZeroSource LineZero;
 };
 
-// Slot N: left 24 for odd N, 165 for even N; top 100 + 28 * ((N - 1) / 2).
-constexpr std::array<SlotPlace, 10> kSlotPlaces = {{
-    {24, 100, 11},
-    {165, 100, 2},
-    {24, 128, 3},
-    {165, 128, 4},
-    {24, 156, 5},
-    {165, 156, 6},
-    {24, 184, 7},
-    {165, 184, 8},
-    {24, 212, 9},
-    {165, 212, 10},
-}};
+#define SLOT_MEMBERS(n)                                                                            \
+    DESIGN_MEMBER(TForm1, BitBtn##n), DESIGN_MEMBER(TForm1, PopupMenu##n),                         \
+        DESIGN_MEMBER(TForm1, K##n), &TForm1::K##n##Click, &TForm1::BitBtn##n##Click
 
-} // namespace
+// Slot N: left 24 for odd N, 165 for even N; top 100 + 28 * ((N - 1) / 2). Slot 1 takes line 0
+// of a destination click from the settings file, the others from their caption.
+constinit const TForm1::SlotDesign TForm1::kSlotTable[10] = {
+    {1, SLOT_MEMBERS(1), 24, 100, 11, LineZeroSource::StoredDestination},
+    {2, SLOT_MEMBERS(2), 165, 100, 2, LineZeroSource::Caption},
+    {3, SLOT_MEMBERS(3), 24, 128, 3, LineZeroSource::Caption},
+    {4, SLOT_MEMBERS(4), 165, 128, 4, LineZeroSource::Caption},
+    {5, SLOT_MEMBERS(5), 24, 156, 5, LineZeroSource::Caption},
+    {6, SLOT_MEMBERS(6), 165, 156, 6, LineZeroSource::Caption},
+    {7, SLOT_MEMBERS(7), 24, 184, 7, LineZeroSource::Caption},
+    {8, SLOT_MEMBERS(8), 165, 184, 8, LineZeroSource::Caption},
+    {9, SLOT_MEMBERS(9), 24, 212, 9, LineZeroSource::Caption},
+    {10, SLOT_MEMBERS(10), 165, 212, 10, LineZeroSource::Caption},
+};
+
+#undef SLOT_MEMBERS
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     CreateLayout();
-    BuildSlotTable();
+    // The away display under the lock (over the lock window after CANCEL, or before the first
+    // return) is part of the locked screen: keys and clicks reach only this window.
+    HoldInputWhile([this] { return LockOn && Visible() && Panel1->Color() == clBlack; });
 }
+
+// ---- Layout of the main window, as designed ------------------------------------------------
 
 void TForm1::CreateLayout() {
     SetName("Form1");
@@ -63,18 +80,12 @@ void TForm1::CreateLayout() {
     SetClientWidth(297);
     SetClientHeight(273);
     SetColor(clSilver);
-    Font()->SetName(kDefaultFontName);
-    Font()->SetHeight(12);
-    Font()->SetStyle(0);
-    Font()->SetColor(clWindowText);
+    Font()->Set(kDefaultFontName, 12, 0, clWindowText);
     Icon()->LoadFromXpm(SignpostOnDarkGrey);
 
     // Parented in stacking order: Panel1 under BitBtn12; on Panel1, Label1 lowest and
     // Panel2 above Memo1.
-    Panel1 = new TPanel(this);
-    Panel1->SetName("Panel1");
-    Panel1->SetParent(this);
-    Panel1->SetBounds(-5, -8, 1030, 785);
+    PLACE(Panel1, this, -5, -8, 1030, 785);
     Panel1->SetColor(clSilver);
     Panel1->SetCaption("");
     Panel1->SetBevelOuter(bvRaised);
@@ -82,29 +93,19 @@ void TForm1::CreateLayout() {
     Panel1->SetBevelWidth(1);
     Panel1->SetTabOrder(1);
 
-    BitBtn12 = new TBitBtn(this);
-    BitBtn12->SetName("BitBtn12");
-    BitBtn12->SetParent(this);
-    BitBtn12->SetBounds(255, 241, 25, 25);
+    PLACE(BitBtn12, this, 255, 241, 25, 25);
     BitBtn12->SetCaption("？");
     BitBtn12->Font()->Set(kDefaultFontName, 19, fsBold, clRed);
     BitBtn12->SetTabOrder(0);
 
-    Label1 = new TLabel(this);
-    Label1->SetName("Label1");
-    Label1->SetParent(Panel1);
+    PLACE(Label1, Panel1, 25, 12, 7, 16);
     Label1->SetAutoSize(true);
     Label1->SetTransparent(true);
-    Label1->SetLeft(25);
-    Label1->SetTop(12);
     Label1->Font()->Set(kDefaultFontName, 16, fsBold, clBlue);
     Label1->SetCaption("");
 
-    Memo1 = new TMemo(this);
-    Memo1->SetName("Memo1");
-    Memo1->SetParent(Panel1);
+    PLACE(Memo1, Panel1, 24, 32, 260, 60);
     Memo1->SetVisible(false);
-    Memo1->SetBounds(24, 32, 260, 60);
     Memo1->SetColor(clAqua);
     Memo1->Font()->Set(kDefaultFontName, 27, fsBold, clBlack);
     Memo1->SetAlignment(taCenter);
@@ -116,10 +117,7 @@ void TForm1::CreateLayout() {
     Memo1->SetTabOrder(0);
     Memo1->Lines()->SetText("\r\n"); // one empty line and its break: lines 0 and 1
 
-    Panel2 = new TPanel(this);
-    Panel2->SetName("Panel2");
-    Panel2->SetParent(Panel1);
-    Panel2->SetBounds(24, 32, 260, 60);
+    PLACE(Panel2, Panel1, 24, 32, 260, 60);
     Panel2->SetColor(clYellow);
     Panel2->Font()->Set(kDefaultFontName, 24, fsBold, clBlack);
     Panel2->SetBevelOuter(bvLowered);
@@ -129,36 +127,10 @@ void TForm1::CreateLayout() {
     Panel2->SetCaption("行き先を選んでください");
     Panel2->SetTabOrder(1);
 
-    TBitBtn** buttons[10] = {&BitBtn1, &BitBtn2, &BitBtn3, &BitBtn4, &BitBtn5,
-                             &BitBtn6, &BitBtn7, &BitBtn8, &BitBtn9, &BitBtn10};
-    TPopupMenu** menus[10] = {&PopupMenu1, &PopupMenu2, &PopupMenu3, &PopupMenu4, &PopupMenu5,
-                              &PopupMenu6, &PopupMenu7, &PopupMenu8, &PopupMenu9, &PopupMenu10};
-    TMenuItem** items[10] = {&K1, &K2, &K3, &K4, &K5, &K6, &K7, &K8, &K9, &K10};
-    for (int i = 0; i < 10; ++i) {
-        const String n = std::to_string(i + 1);
-        TPopupMenu* menu = *menus[i] = new TPopupMenu(this);
-        menu->SetName("PopupMenu" + n);
-        menu->SetAutoPopup(true);
-        TMenuItem* item = *items[i] = new TMenuItem(this);
-        item->SetName("K" + n);
-        item->SetCaption("編集");
-        menu->Add(item);
-
-        TBitBtn* button = *buttons[i] = new TBitBtn(this);
-        button->SetName("BitBtn" + n);
-        button->SetParent(Panel1);
-        button->SetBounds(kSlotPlaces[i].Left, kSlotPlaces[i].Top, 120, 25);
-        button->Font()->Set(kDefaultFontName, 16, fsBold, clBlack);
-        button->SetCaption("");
-        button->SetHint("右クリックで編集");
-        button->SetShowHint(true);
-        button->SetPopupMenu(menu);
-        button->SetTabOrder(kSlotPlaces[i].TabOrder);
-    }
+    CreateSlots();
     BitBtn1->SetLayout(blGlyphTop);
 
-    Timer1 = new TTimer(this);
-    Timer1->SetName("Timer1");
+    CREATE(Timer1);
     Timer1->SetEnabled(false);
     Timer1->SetInterval(10);
 
@@ -169,27 +141,36 @@ void TForm1::CreateLayout() {
     Timer1->OnTimer = [this](TObject* Sender) { Timer1Timer(Sender); };
 }
 
-// ---- Slot table ----------------------------------------------------------------------------
+// Each slot from its row: the popup menu with its item "編集", then the button on Panel1.
+void TForm1::CreateSlots() {
+    for (const SlotDesign& design : kSlotTable) {
+        TPopupMenu* menu = design.Menu.Create(*this);
+        menu->SetAutoPopup(true);
+        TMenuItem* item = design.Item.Create(*this);
+        item->SetCaption("編集");
+        menu->Add(item);
 
-void TForm1::BuildSlotTable() {
-    // Slot 1 takes line 0 of a destination click from the settings file, the others from
-    // their caption.
-    slots_ = {{
-        {1, BitBtn1, PopupMenu1, K1, LineZeroSource::StoredDestination},
-        {2, BitBtn2, PopupMenu2, K2, LineZeroSource::Caption},
-        {3, BitBtn3, PopupMenu3, K3, LineZeroSource::Caption},
-        {4, BitBtn4, PopupMenu4, K4, LineZeroSource::Caption},
-        {5, BitBtn5, PopupMenu5, K5, LineZeroSource::Caption},
-        {6, BitBtn6, PopupMenu6, K6, LineZeroSource::Caption},
-        {7, BitBtn7, PopupMenu7, K7, LineZeroSource::Caption},
-        {8, BitBtn8, PopupMenu8, K8, LineZeroSource::Caption},
-        {9, BitBtn9, PopupMenu9, K9, LineZeroSource::Caption},
-        {10, BitBtn10, PopupMenu10, K10, LineZeroSource::Caption},
-    }};
-    for (const SlotRow& row : slots_) {
-        const int n = row.Number;
-        row.Button->OnClick = [this, n](TObject* Sender) { DestinationClick(Sender, n); };
-        row.Item->OnClick = [this, n](TObject* Sender) { EditStep(Sender, n); };
+        TBitBtn* button = design.Button.Place(*this, Panel1, design.Left, design.Top, 120, 25);
+        button->Font()->Set(kDefaultFontName, 16, fsBold, clBlack);
+        button->SetCaption("");
+        button->SetHint("右クリックで編集");
+        button->SetShowHint(true);
+        button->SetPopupMenu(menu);
+        button->SetTabOrder(design.TabOrder);
+
+        item->OnClick = [this, handler = design.EditStepHandler](TObject* Sender) {
+            (this->*handler)(Sender);
+        };
+        button->OnClick = [this, handler = design.DestinationClickHandler](TObject* Sender) {
+            (this->*handler)(Sender);
+        };
+        slots_.at(design.Number - 1) = {.Number = design.Number,
+                                        .Button = button,
+                                        .Menu = menu,
+                                        .Item = item,
+                                        .DestinationKey = DestinationKey(design.Number),
+                                        .NoteKey = NoteKey(design.Number),
+                                        .LineZero = design.LineZero};
     }
 }
 
@@ -205,7 +186,7 @@ void TForm1::FormCreate(TObject*) {
     LockOn = false;
     SeedDefaultDestinations();
     SettingsFile ini = OpenSettings();
-    StoredPassword = ini->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*ini);
     if (!StoredPassword.empty()) {
         LockOn = true;
         Label1->SetCaption(kPasswordNotice);
@@ -213,7 +194,7 @@ void TForm1::FormCreate(TObject*) {
     TStrings* lines = Memo1->Lines();
     for (const SlotRow& row : slots_) {
         const int linesBefore = lines->Count();
-        lines->SetStrings(0, ini->ReadString(kMainSection, DestinationKey(row.Number), ""));
+        lines->SetStrings(0, ini->ReadString(kMainSection, row.DestinationKey, ""));
         row.Button->SetCaption(lines->Strings(0));
         KeepOnlyFirstDisplayedLine(linesBefore);
     }
@@ -238,7 +219,7 @@ void TForm1::EditStep(TObject*, int slot) {
     TStrings* lines = Memo1->Lines();
     SettingsFile ini = OpenSettings();
     lines->SetStrings(0, row.Button->Caption());
-    lines->SetStrings(1, ini->ReadString(kMainSection, NoteKey(row.Number), ""));
+    lines->SetStrings(1, ini->ReadString(kMainSection, row.NoteKey, ""));
     ini.reset();
     Memo1->SetVisible(true);
     Panel2->SetVisible(false);
@@ -261,8 +242,8 @@ void TForm1::DestinationClick(TObject*, int slot) {
         Timer1->SetEnabled(false);
         row.Button->Font()->SetColor(clBlack);
         try {
-            ini->WriteString(kMainSection, DestinationKey(row.Number), lines->Strings(0));
-            ini->WriteString(kMainSection, NoteKey(row.Number), lines->Strings(1));
+            ini->WriteString(kMainSection, row.DestinationKey, lines->Strings(0));
+            ini->WriteString(kMainSection, row.NoteKey, lines->Strings(1));
         } catch (...) {
             // The click ends at the failed write; the next click must not see a save.
             SaveFlag = 0;
@@ -270,10 +251,10 @@ void TForm1::DestinationClick(TObject*, int slot) {
         }
     }
     if (row.LineZero == LineZeroSource::StoredDestination)
-        lines->SetStrings(0, ini->ReadString(kMainSection, DestinationKey(row.Number), ""));
+        lines->SetStrings(0, ini->ReadString(kMainSection, row.DestinationKey, ""));
     else
         lines->SetStrings(0, row.Button->Caption());
-    lines->SetStrings(1, ini->ReadString(kMainSection, NoteKey(row.Number), ""));
+    lines->SetStrings(1, ini->ReadString(kMainSection, row.NoteKey, ""));
     ini.reset();
     if (SaveFlag != 1.0)
         Timer1->SetEnabled(true);
@@ -315,7 +296,7 @@ void TForm1::Timer1Timer(TObject*) {
 
 void TForm1::Panel1Click(TObject*) {
     SettingsFile ini = OpenSettings();
-    StoredPassword = ini->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*ini);
     ini.reset();
     for (const SlotRow& row : slots_)
         row.Button->Font()->SetColor(clBlack);

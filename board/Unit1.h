@@ -52,8 +52,8 @@ public:
 
     void FormCreate(TObject* Sender);
 
-    // The edit step ("編集") and the destination click of each slot: one body each, driven by
-    // the slot table.
+    // The edit step ("編集") and the destination click of each slot, as the slot table wires
+    // them: one body each, given the slot's number.
     void K1Click(TObject* Sender) { EditStep(Sender, 1); }
     void K2Click(TObject* Sender) { EditStep(Sender, 2); }
     void K3Click(TObject* Sender) { EditStep(Sender, 3); }
@@ -89,16 +89,23 @@ private:
     // Where a destination click takes the memo's line 0 from.
     enum class LineZeroSource { StoredDestination, Caption };
 
+    // The slot table as designed: one row per slot, from which the slots are made and wired.
+    struct SlotDesign;
+    static const SlotDesign kSlotTable[10];
+
+    // A slot as made: its controls and its keys in the settings file.
     struct SlotRow {
         int Number;
         TBitBtn* Button;
         TPopupMenu* Menu;
         TMenuItem* Item;
+        String DestinationKey; // Data<N>-A
+        String NoteKey;        // Data<N>-B
         LineZeroSource LineZero;
     };
 
     void CreateLayout();
-    void BuildSlotTable();
+    void CreateSlots();
     const SlotRow& Slot(int slot) const;
 
     void EditStep(TObject* Sender, int slot);

@@ -1,10 +1,13 @@
 // Program start: the six windows are created once, hidden, and live until the main window
 // closes.
 
+#include "board/CommandLine.h"
 #include "board/Start.h"
 #include "vcl/Forms.h"
 
-int main() {
+int main(int argc, char* argv[]) {
+    if (const int status = CheckStart(argc, argv); status >= 0)
+        return status;
     Application->Initialize();
     Application->SetTitle("モリバン");
     CreateWindows();

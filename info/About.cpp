@@ -1,23 +1,9 @@
 #include "info/About.h"
 
 #include "resources/Icons.h"
+#include "vcl/Layout.h"
 
 TAboutBox* AboutBox = nullptr;
-
-namespace {
-
-TLabel* NewLabel(TAboutBox* box, const char* name, int left, int top, int width, int height,
-                 const char* caption, int fontHeight, TFontStyles style = 0) {
-    auto* label = new TLabel(box);
-    label->SetName(name);
-    label->SetParent(box->Panel1);
-    label->SetBounds(left, top, width, height);
-    label->SetCaption(caption);
-    label->Font()->Set(kDefaultFontName, fontHeight, style, clBlack);
-    return label;
-}
-
-} // namespace
 
 TAboutBox::TAboutBox(TComponent* AOwner) : TForm(AOwner) {
     SetName("AboutBox");
@@ -32,26 +18,31 @@ TAboutBox::TAboutBox(TComponent* AOwner) : TForm(AOwner) {
     SetColor(clBtnFace);
     Font()->Set(kDefaultFontName, 12, 0, clBlack);
 
-    Panel1 = new TPanel(this);
-    Panel1->SetName("Panel1");
-    Panel1->SetParent(this);
-    Panel1->SetBounds(8, 8, 217, 105);
+    PLACE(Panel1, this, 8, 8, 217, 105);
     Panel1->SetBevelOuter(bvLowered);
     Panel1->SetBevelInner(bvNone);
     Panel1->SetCaption("");
     Panel1->SetTabOrder(0);
 
-    ProgramIcon = new TImage(this);
-    ProgramIcon->SetName("ProgramIcon");
-    ProgramIcon->SetParent(Panel1);
-    ProgramIcon->SetBounds(8, 8, 41, 41);
+    PLACE(ProgramIcon, Panel1, 8, 8, 41, 41);
     ProgramIcon->SetCenter(false);
     ProgramIcon->SetStretch(false);
     ProgramIcon->Picture()->LoadFromXpm(SignpostOnSilver);
 
-    ProductName = NewLabel(this, "ProductName", 62, 8, 131, 19, "モリバン", 19, fsBold);
-    Version = NewLabel(this, "Version", 118, 33, 75, 13, "Version 9705", 13);
-    Copyright = NewLabel(this, "Copyright", 48, 54, 149, 13, "(C) モリバン開発チーム", 13);
-    Comments = NewLabel(this, "Comments", 72, 78, 127, 12, "morivan@example.org", 12);
+    PLACE(ProductName, Panel1, 62, 8, 131, 19);
+    ProductName->SetCaption("モリバン");
+    ProductName->Font()->Set(kDefaultFontName, 19, fsBold, clBlack);
+
+    PLACE(Version, Panel1, 118, 33, 75, 13);
+    Version->SetCaption("Version 9705");
+    Version->Font()->Set(kDefaultFontName, 13, 0, clBlack);
+
+    PLACE(Copyright, Panel1, 48, 54, 149, 13);
+    Copyright->SetCaption("(C) モリバン開発チーム");
+    Copyright->Font()->Set(kDefaultFontName, 13, 0, clBlack);
+
+    PLACE(Comments, Panel1, 72, 78, 127, 12);
+    Comments->SetCaption("morivan@example.org");
+    Comments->Font()->Set(kDefaultFontName, 12, 0, clBlack);
     Comments->SetWordWrap(true);
 }

@@ -5,6 +5,7 @@
 #include "lock/Password.h"
 #include "resources/Icons.h"
 #include "settings/Keys.h"
+#include "vcl/Layout.h"
 
 TOKBottomDlg* OKBottomDlg = nullptr;
 
@@ -19,56 +20,38 @@ TOKBottomDlg::TOKBottomDlg(TComponent* AOwner) : TForm(AOwner) {
     SetClientHeight(195);
     SetCaption("?お知らせ");
     SetColor(clBtnFace);
-    Font()->SetName("ＭＳ Ｐゴシック");
-    Font()->SetColor(clBlack);
-    Font()->SetHeight(12);
-    Font()->SetStyle(0);
+    Font()->Set(kDefaultFontName, 12, 0, clBlack);
     Icon()->LoadFromXpm(SignpostOnDarkGrey);
 
-    Bevel1 = new TBevel(this);
-    Bevel1->SetName("Bevel1");
-    Bevel1->SetParent(this);
-    Bevel1->SetBounds(8, 8, 169, 177);
+    PLACE(Bevel1, this, 8, 8, 169, 177);
     Bevel1->SetShape(bsFrame);
     Bevel1->SetStyle(bsLowered);
 
-    PopupMenu1 = new TPopupMenu(this);
-    PopupMenu1->SetName("PopupMenu1");
+    CREATE(PopupMenu1);
     PopupMenu1->SetAutoPopup(true);
-    K1 = new TMenuItem(this);
-    K1->SetName("K1");
+    CREATE(K1);
     K1->SetCaption("設定");
     K1->OnClick = [this](TObject* Sender) { K1Click(Sender); };
     PopupMenu1->Add(K1);
-    K2 = new TMenuItem(this);
-    K2->SetName("K2");
+    CREATE(K2);
     K2->SetCaption("解除・変更");
     K2->OnClick = [this](TObject* Sender) { K2Click(Sender); };
     PopupMenu1->Add(K2);
 
     // A left click does nothing: the two modes are chosen from the popup menu, as the hint says.
-    BitBtn1 = new TBitBtn(this);
-    BitBtn1->SetName("BitBtn1");
-    BitBtn1->SetParent(this);
-    BitBtn1->SetBounds(32, 24, 121, 25);
+    PLACE(BitBtn1, this, 32, 24, 121, 25);
     BitBtn1->SetCaption("パスワード設定・編集");
     BitBtn1->SetTabOrder(0);
     BitBtn1->SetPopupMenu(PopupMenu1);
     BitBtn1->SetHint("マウスの右ボタンをクリック");
     BitBtn1->SetShowHint(true);
 
-    BitBtn2 = new TBitBtn(this);
-    BitBtn2->SetName("BitBtn2");
-    BitBtn2->SetParent(this);
-    BitBtn2->SetBounds(32, 64, 121, 25);
+    PLACE(BitBtn2, this, 32, 64, 121, 25);
     BitBtn2->SetCaption("このソフトの紹介");
     BitBtn2->SetTabOrder(1);
     BitBtn2->OnClick = [this](TObject* Sender) { BitBtn2Click(Sender); };
 
-    BitBtn4 = new TBitBtn(this);
-    BitBtn4->SetName("BitBtn4");
-    BitBtn4->SetParent(this);
-    BitBtn4->SetBounds(32, 144, 121, 25);
+    PLACE(BitBtn4, this, 32, 144, 121, 25);
     BitBtn4->SetCaption("バージョン情報");
     BitBtn4->SetTabOrder(2);
     BitBtn4->OnClick = [this](TObject* Sender) { BitBtn4Click(Sender); };
@@ -78,7 +61,7 @@ void TOKBottomDlg::K1Click(TObject*) {
     PasswordDlg->SetVisible(true);
     PasswordDlg->SetFormStyle(fsStayOnTop);
     auto settings = OpenSettings();
-    StoredPassword = settings->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*settings);
     settings.reset();
     if (StoredPassword.empty())
         return;

@@ -1,6 +1,7 @@
 #include "info/Unit3.h"
 
 #include "resources/Icons.h"
+#include "vcl/Layout.h"
 
 #include <array>
 #include <cstddef>
@@ -85,23 +86,14 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner) {
     SetBorderStyle(bsSizeable);
     SetBorderIcons(biSystemMenu);
     SetColor(clBtnFace);
-    Font()->SetName("ＭＳ Ｐゴシック");
-    Font()->SetColor(clWindowText);
-    Font()->SetHeight(12);
-    Font()->SetStyle(0);
+    Font()->Set(kDefaultFontName, 12, 0, clWindowText);
     Icon()->LoadFromXpm(SignpostOnDarkGrey);
     SetAutoScroll(true);
 
-    Memo1 = new TMemo(this);
-    Memo1->SetName("Memo1");
-    Memo1->SetParent(this);
-    Memo1->SetBounds(0, 0, 801, 833);
+    PLACE(Memo1, this, 0, 0, 801, 833);
     Memo1->SetReadOnly(true);
     Memo1->SetColor(clWindow);
-    Memo1->Font()->SetName("ＭＳ Ｐゴシック");
-    Memo1->Font()->SetColor(clBlack);
-    Memo1->Font()->SetHeight(16);
-    Memo1->Font()->SetStyle(0);
+    Memo1->Font()->Set(kDefaultFontName, 16, 0, clBlack);
     Memo1->SetWordWrap(true);
     Memo1->SetScrollBars(ssNone);
     Memo1->SetTabOrder(0);

@@ -3,6 +3,7 @@
 #include "resources/Icons.h"
 #include "settings/Keys.h"
 #include "settings/ScreenPassword.h"
+#include "vcl/Layout.h"
 
 TPasswordDlg* PasswordDlg = nullptr;
 
@@ -22,25 +23,16 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
 
-    Label1 = new TLabel(this);
-    Label1->SetName("Label1");
-    Label1->SetParent(this);
-    Label1->SetBounds(8, 9, 166, 13);
+    PLACE(Label1, this, 8, 9, 166, 13);
     Label1->SetCaption("画面ﾊﾟｽﾜｰﾄﾞを登録して下さい:");
     Label1->Font()->Set(kDefaultFontName, 13, 0, clBlack);
 
-    Password = new TEdit(this);
-    Password->SetName("Password");
-    Password->SetParent(this);
-    Password->SetBounds(8, 26, 225, 24);
+    PLACE(Password, this, 8, 26, 225, 24);
     Password->Font()->Set(kDefaultFontName, 16, 0, clBlack);
     Password->SetPasswordChar('*');
     Password->SetTabOrder(0);
 
-    OKBtn = new TButton(this);
-    OKBtn->SetName("OKBtn");
-    OKBtn->SetParent(this);
-    OKBtn->SetBounds(86, 60, 70, 25);
+    PLACE(OKBtn, this, 86, 60, 70, 25);
     OKBtn->SetCaption("OK");
     OKBtn->Font()->Set(kDefaultFontName, 16, 0, clBlack);
     OKBtn->SetTabOrder(1);
@@ -48,10 +40,7 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
     OKBtn->SetModalResult(1);
     OKBtn->OnClick = [this](TObject* Sender) { OKBtnClick(Sender); };
 
-    CancelBtn = new TButton(this);
-    CancelBtn->SetName("CancelBtn");
-    CancelBtn->SetParent(this);
-    CancelBtn->SetBounds(164, 60, 70, 25);
+    PLACE(CancelBtn, this, 164, 60, 70, 25);
     CancelBtn->SetCaption("ｷｬﾝｾﾙ");
     CancelBtn->Font()->Set(kDefaultFontName, 13, 0, clBlack);
     CancelBtn->SetTabOrder(2);
@@ -59,20 +48,14 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
     CancelBtn->SetModalResult(2);
     CancelBtn->OnClick = [this](TObject* Sender) { CancelBtnClick(Sender); };
 
-    BitBtn1 = new TBitBtn(this);
-    BitBtn1->SetName("BitBtn1");
-    BitBtn1->SetParent(this);
-    BitBtn1->SetBounds(8, 60, 70, 25);
+    PLACE(BitBtn1, this, 8, 60, 70, 25);
     BitBtn1->SetCaption("解除・変更");
     BitBtn1->Font()->Set(kDefaultFontName, 13, 0, clBlack);
     BitBtn1->SetTabOrder(3);
     BitBtn1->SetVisible(false);
     BitBtn1->OnClick = [this](TObject* Sender) { BitBtn1Click(Sender); };
 
-    Memo1 = new TMemo(this);
-    Memo1->SetName("Memo1");
-    Memo1->SetParent(this);
-    Memo1->SetBounds(12, 104, 217, 41);
+    PLACE(Memo1, this, 12, 104, 217, 41);
     Memo1->SetReadOnly(true);
     Memo1->SetColor(clWhite);
     Memo1->SetCtl3D(false);
@@ -83,7 +66,7 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
 
 void TPasswordDlg::FormCreate(TObject*) {
     auto settings = OpenSettings();
-    StoredPassword = settings->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*settings);
     settings.reset();
     SetActiveControl(Password);
     if (StoredPassword.empty()) {
@@ -95,7 +78,7 @@ void TPasswordDlg::FormCreate(TObject*) {
 
 void TPasswordDlg::OKBtnClick(TObject*) {
     auto settings = OpenSettings();
-    StoredPassword = settings->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*settings);
     settings.reset();
     SetActiveControl(Password);
     if (StoredPassword.empty()) {

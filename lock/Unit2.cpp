@@ -4,6 +4,7 @@
 #include "resources/Icons.h"
 #include "settings/Keys.h"
 #include "settings/ScreenPassword.h"
+#include "vcl/Layout.h"
 #include "vcl/Windows.h"
 
 TForm2* Form2 = nullptr;
@@ -17,11 +18,9 @@ constexpr const char* kNotLockedNotice =
 
 TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
     CreateLayout();
-}
-
-TForm2::~TForm2() {
-    Application->OnFormVisibilityChange = nullptr;
-    Application->OnFormMapping = nullptr;
+    // The screen is locked while the lock window is up alone: then keys and clicks reach only
+    // this window. Once the main window shows, the user may use the desktop again.
+    HoldInputWhile([this] { return Form1 && Visible() && !Form1->Visible(); });
 }
 
 // ---- Layout of the lock window, as designed ------------------------------------------------
@@ -37,51 +36,36 @@ void TForm2::CreateLayout() {
     SetClientWidth(475);
     SetClientHeight(323);
     SetColor(clBlack);
-    this->Font()->Set(kDefaultFontName, 12, 0, clWindowText);
+    Font()->Set(kDefaultFontName, 12, 0, clWindowText);
     Icon()->LoadFromXpm(SignpostOnSilver);
 
-    Label1 = new TLabel(this);
-    Label1->SetName("Label1");
-    Label1->SetParent(this);
+    PLACE(Label1, this, 240, 192, 175, 21);
     Label1->SetAutoSize(true);
     Label1->SetTransparent(false);
-    Label1->SetBounds(240, 192, 175, 21);
     Label1->SetColor(clBlack);
     Label1->Font()->Set(kDefaultFontName, 21, fsBold, clAqua);
     Label1->SetCaption("パスワードをどうぞ");
 
-    Edit1 = new TEdit(this);
-    Edit1->SetName("Edit1");
-    Edit1->SetParent(this);
-    Edit1->SetBounds(224, 224, 257, 41);
+    PLACE(Edit1, this, 224, 224, 257, 41);
     Edit1->SetColor(clYellow);
     Edit1->Font()->Set(kDefaultFontName, 32, 0, clBlack);
     Edit1->SetPasswordChar('*');
     Edit1->SetTabOrder(0);
 
-    BitBtn1 = new TBitBtn(this);
-    BitBtn1->SetName("BitBtn1");
-    BitBtn1->SetParent(this);
-    BitBtn1->SetBounds(368, 272, 88, 33);
+    PLACE(BitBtn1, this, 368, 272, 88, 33);
     BitBtn1->SetCaption("OK");
     BitBtn1->Font()->Set(kDefaultFontName, 16, fsBold, clBlack);
     BitBtn1->SetTabOrder(1);
 
-    BitBtn2 = new TBitBtn(this);
-    BitBtn2->SetName("BitBtn2");
-    BitBtn2->SetParent(this);
-    BitBtn2->SetBounds(248, 272, 89, 33);
+    PLACE(BitBtn2, this, 248, 272, 89, 33);
     BitBtn2->SetCaption("CANCEL");
     BitBtn2->Font()->Set(kDefaultFontName, 16, fsBold, clBlack);
     BitBtn2->SetTabOrder(2);
 
-    Label2 = new TLabel(this);
-    Label2->SetName("Label2");
-    Label2->SetParent(this);
+    PLACE(Label2, this, 224, 320, 480, 16);
     Label2->SetVisible(false);
     Label2->SetAutoSize(true);
     Label2->SetTransparent(false);
-    Label2->SetBounds(224, 320, 480, 16);
     Label2->SetColor(clBlack);
     Label2->Font()->Set(kDefaultFontName, 16, fsBold, clYellow);
     Label2->SetCaption(kNotLockedNotice);
@@ -92,9 +76,7 @@ void TForm2::CreateLayout() {
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
     BitBtn1->OnClick = [this](TObject* Sender) { BitBtn1Click(Sender); };
     BitBtn2->OnClick = [this](TObject* Sender) { BitBtn2Click(Sender); };
-    OnInputGrabChange = [this](TObject* Sender) { HoldInput(Sender); };
-    Application->OnFormVisibilityChange = [this](TObject* Sender) { HoldInput(Sender); };
-    Application->OnFormMapping = [this](TObject* Sender) { HoldInput(Sender); };
+    OnInputGrabChange = [this](TObject* Sender) { FormInputGrabChange(Sender); };
 }
 
 // ---- Handlers ------------------------------------------------------------------------------
@@ -102,7 +84,7 @@ void TForm2::CreateLayout() {
 void TForm2::FormCreate(TObject*) {
     Edit1->SetText("");
     SettingsFile ini = OpenSettings();
-    StoredPassword = ini->ReadString(kPasswordSection, kPasswordKey, "");
+    StoredPassword = ReadStoredPassword(*ini);
     ini.reset();
     SetFormStyle(fsStayOnTop);
     SetActiveControl(Edit1);
@@ -136,16 +118,7 @@ void TForm2::FormCloseQuery(TObject*, bool& CanClose) {
     CanClose = false;
 }
 
-// The screen is locked while the lock window is up alone, and while the away display runs
-// under the lock (over the lock window after CANCEL, or before the first return): then keys
-// and clicks reach only that window. Once the main window shows, the user may use the desktop
-// again. A lock that cannot hold says so instead of pretending.
-void TForm2::HoldInput(TObject*) {
-    if (!Form1)
-        return;
-    const bool awayUnderLock = LockOn && Form1->Visible() && Form1->Panel1->Color() == clBlack;
-    const bool lockAlone = Visible() && !Form1->Visible();
-    Form1->SetInputGrab(awayUnderLock);
-    SetInputGrab(lockAlone);
-    Label2->SetVisible(lockAlone && InputGrabState() == igsFailed);
+// A lock that cannot hold says so instead of pretending.
+void TForm2::FormInputGrabChange(TObject*) {
+    Label2->SetVisible(InputGrabState() == igsFailed);
 }

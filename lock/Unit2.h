@@ -9,7 +9,6 @@
 class TForm2 : public TForm {
 public:
     explicit TForm2(TComponent* AOwner);
-    ~TForm2() override;
 
     TLabel* Label1;
     TEdit* Edit1;
@@ -20,9 +19,7 @@ public:
     void FormCreate(TObject* Sender);
     void BitBtn1Click(TObject* Sender);
     void BitBtn2Click(TObject* Sender);
-    // After forms are shown or hidden, and when the grab is had or refused: holds the keyboard
-    // and the pointer while the screen is locked.
-    void HoldInput(TObject* Sender);
+    void FormInputGrabChange(TObject* Sender);
 
     // The lock window's own copy of "LOCK", read once at creation.
     String StoredPassword;

@@ -20,11 +20,12 @@ std::string MarkerPath() {
 }
 
 // Creates the marker and flushes it with its folder, so that it survives a power cut that
-// the seeding after it may not.
+// the seeding after it may not. A symbolic link in its place is not followed: the marker
+// then cannot be recorded, rather than a file appearing wherever the link points.
 bool CreateMarker(const std::string& path) {
     if (path.empty() || !profile::MakePrivateDirectories(StateDirectory()))
         return false;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0)
         return false;
     bool ok = fsync(fd) == 0;

@@ -24,3 +24,7 @@ String NoteKey(int slot) {
 SettingsFile OpenSettings() {
     return std::make_unique<TIniFile>(kSettingsFileName);
 }
+
+String ReadStoredPassword(TIniFile& ini) {
+    return ini.ReadString(kPasswordSection, kPasswordKey, "");
+}

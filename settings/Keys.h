@@ -19,3 +19,7 @@ String NoteKey(int slot);
 // out of scope or is reset, also when a write raises.
 using SettingsFile = std::unique_ptr<TIniFile>;
 SettingsFile OpenSettings();
+
+// Key "LOCK" of section "PW", read through a handler's settings-file object: the screen
+// password's stored form, "" when none is stored.
+String ReadStoredPassword(TIniFile& ini);

@@ -7,7 +7,8 @@
 // ("$argon2id$..."), printable ASCII without blanks or quotes.
 String PasswordStoredForm(const String& typed);
 
-// Against "": passes exactly for "". Against a verifier: passes when typed hashes to it
-// (a malformed verifier or one with absurd parameters fails at once). Against any other
-// value (clear text from a hand-edited file): byte-for-byte, in constant time.
+// Against "": passes exactly for "". Against an Argon2id or Argon2i verifier (version 19, one
+// to eight lanes): passes when typed hashes to it (a malformed verifier or one with absurd
+// parameters fails at once). Against any other value (clear text from a hand-edited file):
+// byte-for-byte, in constant time.
 bool PasswordCheck(const String& typed, const String& stored);

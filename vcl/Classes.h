@@ -3,6 +3,7 @@
 
 #include "vcl/System.h"
 
+#include <type_traits>
 #include <vector>
 
 // A component is owned by its owner and destroyed with it. Its Name is the design name,
@@ -19,6 +20,13 @@ public:
     void SetName(const String& name);
 
 protected:
+    // Sets a property's field: false, with nothing changed, when it has the value already.
+    template <class T> static bool Change(T& field, const std::type_identity_t<T>& value) {
+        if (field == value)
+            return false;
+        field = value;
+        return true;
+    }
     virtual void NameChanged() {}
     // Destroys the owned components now, newest first (a derived destructor calls it while
     // the whole object is still alive).

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-using vcl::QtCall;
 using vcl::ToQ;
 
 class ControlFilter : public QObject {
@@ -27,8 +26,8 @@ TControl* pressedControl = nullptr;
 } // namespace
 
 // Mouse handling shared by all controls: clicks of controls that are not buttons, right
-// clicks that open the popup menu, and no input at all for a disabled control. A font that
-// waits reaches the widget as it is polished or shown.
+// clicks that open the popup menu, and no input at all for a disabled control. A font or a
+// text that waits reaches the widget as it is polished, a size that waits as it shows.
 bool ControlFilter::eventFilter(QObject* object, QEvent* event) {
     TControl* control = vcl::ControlOf(object);
     if (!control)
@@ -37,11 +36,10 @@ bool ControlFilter::eventFilter(QObject* object, QEvent* event) {
     switch (event->type()) {
     case QEvent::Polish:
     case QEvent::Show:
-        if (object == control->widget_) {
-            control->ApplyPendingFont();
-            if (event->type() == QEvent::Show)
-                control->SyncBounds(); // a size that waits to be measured, measured as it shows
-        }
+        if (object == control->widget_)
+            control->CatchUp(event->type() == QEvent::Show
+                                 ? TControl::kWaitingAll
+                                 : TControl::kWaitingFont | TControl::kWaitingText);
         return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -130,8 +128,7 @@ TControl::~TControl() {
 }
 
 void TControl::SyncWidget() const {
-    ApplyPendingFont();
-    SyncBounds();
+    CatchUp();
 }
 
 void TWinControl::SyncWidget() const {
@@ -140,16 +137,29 @@ void TWinControl::SyncWidget() const {
         child->SyncWidget();
 }
 
-void TControl::ApplyPendingFont() const {
-    if (!fontPending_)
-        return;
-    fontPending_ = false;
-    const_cast<TControl*>(this)->ApplyFont();
+void TControl::CatchUp(unsigned what) const {
+    for (unsigned bit = 1; bit && (waiting_ & what); bit <<= 1) {
+        if (!(waiting_ & what & bit))
+            continue;
+        waiting_ &= ~bit;
+        const_cast<TControl*>(this)->ApplyWaiting(bit);
+    }
+}
+
+void TControl::ApplyWaiting(unsigned bit) {
+    if (bit == kWaitingFont)
+        ApplyFont();
 }
 
 QWidget* TControl::Widget() const {
     EnsureWidget();
     SyncWidget();
+    return widget_;
+}
+
+QWidget* TControl::LiveWidget() const {
+    if (widget_ && vcl::overlayShown)
+        vcl::EndOverlay();
     return widget_;
 }
 
@@ -159,15 +169,17 @@ TForm* TControl::HomeForm() const {
     return dynamic_cast<TForm*>(Owner());
 }
 
-bool TControl::FormDeferred() const {
+bool TControl::WidgetWaits() const {
     if (widget_)
         return false;
+    if (WaitsForShow())
+        return true;
     const TForm* form = HomeForm();
     return form && form != this && !form->ControlsMade();
 }
 
-void TControl::CreateWidgetUnlessDeferred() {
-    if (!WidgetDeferred())
+void TControl::MakeWidgetUnlessWaiting() {
+    if (!WidgetWaits())
         EnsureWidget();
 }
 
@@ -175,17 +187,17 @@ void TControl::EnsureWidget() const {
     if (widget_)
         return;
     auto* self = const_cast<TControl*>(this);
-    if (FormDeferred()) {
-        HomeForm()->MakeControls(); // this one among them, in the order they were placed
+    if (const TForm* form = HomeForm(); form && form != this && !form->ControlsMade()) {
+        form->MakeControls(); // this one among them, in the order they were placed
         if (widget_)
             return;
     }
-    QtCall();
     widget_ = self->CreateWidget();
-    vcl::RegisterWidget(widget_, self);
-    widget_->setObjectName(ToQ(Name()));
-    widget_->setAttribute(Qt::WA_NoMousePropagation);
-    widget_->installEventFilter(Filter());
+    QWidget* widget = Live();
+    vcl::RegisterWidget(widget, self);
+    widget->setObjectName(ToQ(Name()));
+    widget->setAttribute(Qt::WA_NoMousePropagation);
+    widget->installEventFilter(Filter());
     self->WidgetCreated();
     self->ApplyFont();
     self->ApplyColor();
@@ -194,27 +206,30 @@ void TControl::EnsureWidget() const {
     if (auto* win = dynamic_cast<TWinControl*>(self))
         win->ApplyFocusPolicy();
     else
-        widget_->setFocusPolicy(Qt::NoFocus);
-    if (parent_)
-        self->AttachWidget();
-    else
+        widget->setFocusPolicy(Qt::NoFocus);
+    if (parent_) {
+        self->PlaceOnParent();
+        self->ApplyVisible();
+    } else {
         self->ApplyGeometry();
+    }
 }
 
-void TControl::AttachWidget() {
-    QtCall();
-    widget_->setParent(parent_->ClientWidget());
+// On the parent's client widget: bounds and stacking (graphic controls below the windowed).
+void TControl::PlaceOnParent() {
+    QWidget* client = parent_->ClientWidget();
+    QWidget* widget = Live();
+    widget->setParent(client);
     ApplyGeometry();
     if (IsGraphic()) {
-        if (QWidget* lowest = LowestWindowed(parent_->ClientWidget(), widget_))
-            widget_->stackUnder(lowest);
+        if (QWidget* lowest = LowestWindowed(client, widget))
+            widget->stackUnder(lowest);
     }
-    ApplyVisible();
 }
 
 void TWinControl::MakeChildWidgets(const TWinControl* container) {
     for (TControl* child : container->controls_) {
-        if (child->SelfDeferred())
+        if (child->WaitsForShow())
             continue;
         child->EnsureWidget();
         if (auto* win = dynamic_cast<TWinControl*>(child))
@@ -223,10 +238,8 @@ void TWinControl::MakeChildWidgets(const TWinControl* container) {
 }
 
 void TControl::NameChanged() {
-    if (!widget_)
-        return;
-    QtCall();
-    widget_->setObjectName(ToQ(Name()));
+    if (QWidget* widget = Live())
+        widget->setObjectName(ToQ(Name()));
 }
 
 void TControl::SetParent(TWinControl* parent) {
@@ -248,85 +261,49 @@ void TControl::SetParent(TWinControl* parent) {
         }
         parent_->controls_.push_back(this);
     }
-    if (!widget_) {
+    if (!HasWidget()) {
         if (parent_ && parentFont_)
             ParentFontChanged();
-        if (!WidgetDeferred())
-            EnsureWidget(); // placed on the new parent as it is made
+        MakeWidgetUnlessWaiting(); // placed on the new parent as it is made
         if (parent_)
             parent_->ChildBoundsChanged();
         return;
     }
-    QtCall();
-    widget_->setParent(parent_ ? parent_->ClientWidget() : nullptr);
-    if (!parent_)
+    if (!parent_) {
+        Live()->setParent(nullptr);
         return;
-    ApplyGeometry();
-    if (IsGraphic()) {
-        if (QWidget* lowest = LowestWindowed(parent_->ClientWidget(), widget_))
-            widget_->stackUnder(lowest);
     }
+    PlaceOnParent();
     if (parentFont_)
         ParentFontChanged();
     ApplyVisible();
     parent_->ChildBoundsChanged();
 }
 
-void TControl::BringToFront() {
-    EnsureWidget();
-    QtCall();
-    if (IsGraphic() && parent_) {
-        if (QWidget* lowest = LowestWindowed(parent_->ClientWidget(), widget_)) {
-            widget_->stackUnder(lowest);
-            return;
-        }
-    }
-    widget_->raise();
-}
-
-void TControl::SendToBack() {
-    EnsureWidget();
-    QtCall();
-    widget_->lower();
-    if (!IsGraphic() && parent_) {
-        // Windowed controls stay above the graphic ones.
-        for (QObject* child : parent_->ClientWidget()->children()) {
-            auto* w = qobject_cast<QWidget*>(child);
-            TControl* c = w ? vcl::ControlOf(w) : nullptr;
-            if (c && c != this && c->IsGraphic())
-                w->lower();
-        }
-    }
-}
-
 void TControl::SetLeft(int value) {
-    if (value == left_)
+    if (!Change(left_, value))
         return;
-    left_ = value;
     ApplyPosition();
     BoundsChanged();
 }
 
 void TControl::SetTop(int value) {
-    if (value == top_)
+    if (!Change(top_, value))
         return;
-    top_ = value;
     ApplyPosition();
     BoundsChanged();
 }
 
 void TControl::SetWidth(int value) {
-    if (value == width_)
+    if (!Change(width_, value))
         return;
-    width_ = value;
     ApplyGeometry();
     BoundsChanged();
 }
 
 void TControl::SetHeight(int value) {
-    if (value == height_)
+    if (!Change(height_, value))
         return;
-    height_ = value;
     ApplyGeometry();
     BoundsChanged();
 }
@@ -348,37 +325,33 @@ void TControl::BoundsChanged() {
 }
 
 void TControl::ApplyGeometry() {
-    if (!widget_)
-        return;
-    QtCall();
-    widget_->setGeometry(left_, top_, std::max(0, width_), std::max(0, height_));
+    if (QWidget* widget = Live())
+        widget->setGeometry(left_, top_, std::max(0, width_), std::max(0, height_));
 }
 
 void TControl::ApplyPosition() {
-    if (!widget_ || vcl::MoveOnOverlay(this))
+    if (!HasWidget() || vcl::MoveOnOverlay(this))
         return;
-    QtCall();
-    widget_->move(left_, top_);
+    Live()->move(left_, top_);
 }
 
 void TControl::SetVisible(bool value) {
-    if (value == visible_)
+    if (!Change(visible_, value))
         return;
-    visible_ = value;
     ApplyVisible();
     BoundsChanged();
 }
 
 void TControl::ApplyVisible() {
-    if (!widget_)
+    QWidget* widget = Live();
+    if (!widget)
         return;
-    QtCall();
     if (!parent_)
-        widget_->hide();
+        widget->hide();
     else if (!visible_)
-        RemoveFocus([this] { widget_->hide(); });
+        RemoveFocus([widget] { widget->hide(); });
     else
-        widget_->show();
+        widget->show();
 }
 
 bool TControl::Contains(const TControl* control) const {
@@ -403,45 +376,40 @@ void TControl::RemoveFocus(const std::function<void()>& change) {
 }
 
 void TControl::SetEnabled(bool value) {
-    if (value == enabled_)
-        return;
-    enabled_ = value;
-    ApplyEnabled();
+    if (Change(enabled_, value))
+        ApplyEnabled();
 }
 
 void TControl::ApplyEnabled() {
-    if (!widget_)
+    QWidget* widget = Live();
+    if (!widget)
         return;
-    QtCall();
     if (enabled_)
-        widget_->setEnabled(true);
+        widget->setEnabled(true);
     else
-        RemoveFocus([this] { widget_->setEnabled(false); });
+        RemoveFocus([widget] { widget->setEnabled(false); });
 }
 
 void TControl::SetColor(TColor value) {
-    if (value == color_)
-        return;
-    color_ = value;
-    ApplyColor();
+    if (Change(color_, value))
+        ApplyColor();
 }
 
 void TControl::ApplyColor() {
-    if (!widget_)
+    QWidget* widget = Live();
+    if (!widget)
         return;
-    QtCall();
-    QPalette palette = widget_->palette();
+    QPalette palette = widget->palette();
     const QColor color = vcl::ToQColor(color_);
     palette.setColor(QPalette::Window, color);
     palette.setColor(QPalette::Base, color);
-    widget_->setPalette(palette);
-    widget_->setAutoFillBackground(true);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 void TControl::SetParentFont(bool value) {
-    if (value == parentFont_)
+    if (!Change(parentFont_, value))
         return;
-    parentFont_ = value;
     if (parentFont_)
         ParentFontChanged();
 }
@@ -457,11 +425,13 @@ void TControl::ParentFontChanged() {
 void TControl::FontChanged() {
     if (!settingParentFont_)
         parentFont_ = false;
-    if (!widget_ || !widget_->isVisible()) {
-        fontPending_ = widget_ != nullptr; // a widget made later takes the font as it is made
-        FontDeferred();
+    QWidget* widget = Live();
+    if (!widget || !widget->isVisible()) {
+        if (widget) // a widget made later takes the font as it is made
+            Wait(kWaitingFont);
+        FontWaiting();
     } else {
-        fontPending_ = false;
+        waiting_ &= ~kWaitingFont;
         ApplyFont();
     }
     if (auto* win = dynamic_cast<TWinControl*>(this)) {
@@ -472,11 +442,11 @@ void TControl::FontChanged() {
 }
 
 void TControl::ApplyFont() {
-    if (!widget_)
+    QWidget* widget = Live();
+    if (!widget)
         return;
-    QtCall();
-    widget_->setFont(vcl::ToQFont(*font_));
-    QPalette palette = widget_->palette();
+    widget->setFont(vcl::ToQFont(*font_));
+    QPalette palette = widget->palette();
     const QColor color = vcl::ToQColor(font_->Color());
     // A disabled control keeps the greyed text of the platform, whatever its font colour.
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -484,29 +454,29 @@ void TControl::ApplyFont() {
         palette.setColor(group, QPalette::Text, color);
         palette.setColor(group, QPalette::ButtonText, color);
     }
-    widget_->setPalette(palette);
+    widget->setPalette(palette);
 }
 
 void TControl::SetHint(const String& value) {
-    if (value == hint_)
+    if (!Change(hint_, value))
         return;
-    hint_ = value;
     if (showHint_)
         ApplyHint();
 }
 
 void TControl::SetShowHint(bool value) {
-    if (value == showHint_)
-        return;
-    showHint_ = value;
-    ApplyHint();
+    if (Change(showHint_, value))
+        ApplyHint();
 }
 
 void TControl::ApplyHint() {
-    if (!widget_)
-        return;
-    QtCall();
-    widget_->setToolTip(showHint_ ? ToQ(hint_) : QString());
+    if (QWidget* widget = Live())
+        widget->setToolTip(showHint_ ? ToQ(hint_) : QString());
+}
+
+void TControl::Invalidate() {
+    if (QWidget* widget = Live())
+        widget->update();
 }
 
 void TControl::SetPopupMenu(TPopupMenu* menu) {
@@ -525,38 +495,32 @@ TWinControl::~TWinControl() {
     // Children owned elsewhere outlive this container: keep their widgets out of its deletion.
     for (TControl* child : controls_) {
         child->parent_ = nullptr;
-        if (child->widget_)
-            child->widget_->setParent(nullptr);
+        if (QWidget* widget = child->Live())
+            widget->setParent(nullptr);
     }
     controls_.clear();
 }
 
 QWidget* TWinControl::ClientWidget() const {
     EnsureWidget();
-    return widget_;
+    return Live();
 }
 
 void TWinControl::SetTabOrder(int value) {
-    if (value == tabOrder_)
-        return;
-    tabOrder_ = value;
-    UpdateTabChain();
+    if (Change(tabOrder_, value))
+        UpdateTabChain();
 }
 
 void TWinControl::SetTabStop(bool value) {
-    if (value == tabStop_)
-        return;
-    tabStop_ = value;
-    ApplyFocusPolicy();
+    if (Change(tabStop_, value))
+        ApplyFocusPolicy();
 }
 
 void TWinControl::ApplyFocusPolicy() {
-    if (!widget_)
-        return;
-    QtCall();
-    widget_->setFocusPolicy(tabStop_         ? Qt::StrongFocus
-                            : FocusOnClick() ? Qt::ClickFocus
-                                             : Qt::NoFocus);
+    if (QWidget* widget = Live())
+        widget->setFocusPolicy(tabStop_         ? Qt::StrongFocus
+                               : FocusOnClick() ? Qt::ClickFocus
+                                                : Qt::NoFocus);
 }
 
 // The widgets only: building the chain brings no waiting font or text into Qt.
@@ -568,9 +532,9 @@ void TWinControl::CollectTabChain(const TWinControl* container, std::vector<QWid
     std::stable_sort(children.begin(), children.end(),
                      [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     for (TWinControl* child : children) {
-        if (!child->widget_)
+        if (!child->HasWidget())
             continue; // chained once it is made
-        chain.push_back(child->widget_);
+        chain.push_back(child->Live());
         CollectTabChain(child, chain);
     }
 }
@@ -581,13 +545,13 @@ void TWinControl::UpdateTabChain() {
         return; // chained as the widgets are made
     std::vector<QWidget*> chain;
     CollectTabChain(form, chain);
-    QtCall();
     for (size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 bool TWinControl::Focused() const {
-    return widget_ && widget_->hasFocus();
+    const QWidget* widget = Live();
+    return widget && widget->hasFocus();
 }
 
 bool TWinControl::CanFocus() const {
@@ -601,8 +565,7 @@ void TWinControl::SetFocus() {
     if (TForm* form = vcl::ParentForm(this); form && form != this)
         form->FocusMovedTo(this);
     EnsureWidget();
-    QtCall();
-    widget_->setFocus(Qt::OtherFocusReason);
+    Live()->setFocus(Qt::OtherFocusReason);
 }
 
 void vcl::WatchMouse(QObject* object, TControl* control) {

@@ -2,6 +2,22 @@
 // Visual controls. The component owns its state; its Qt widget only mirrors it.
 // Every setter given the value the property already has returns at once: no Qt call,
 // no repaint, no event. Events fire only for what the user does.
+//
+// The lifecycle of a control, in three steps:
+//  1. Created: the component holds its whole state and has no widget. The concrete class
+//     calls MakeWidgetUnlessWaiting() at the end of its constructor.
+//  2. Widget made (EnsureWidget): CreateWidget() makes the bare widget, WidgetCreated() puts
+//     the class's own state into it, the common state follows, and the widget is placed on its
+//     parent's client widget. A control of a form not yet shown waits for the form: the form
+//     makes all its controls' widgets, in the order they were placed, when it first shows or
+//     when one of them is asked for. A control may also wait until it is itself shown
+//     (WaitsForShow(): a hidden word-wrapping memo breaks its lines without an editor).
+//  3. Shown: while a widget cannot be seen, changes that cost a layout wait as bits of
+//     waiting_ (a font, a size to measure, a text to lay out). They reach Qt once, in
+//     CatchUp(), when the widget is polished or shown, or when it is asked for from outside
+//     (Widget()); a size that waits is also measured when it is read.
+// Every change to a live widget goes through Live<W>(), which first ends the away display's
+// fast path (the overlay), so that Qt's widgets are up to date before anything reaches Qt.
 
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
@@ -28,12 +44,12 @@ public:
     int Top() const { return top_; }
     void SetTop(int value);
     int Width() const {
-        SyncBounds();
+        CatchUp(kWaitingSize);
         return width_;
     }
     void SetWidth(int value);
     int Height() const {
-        SyncBounds();
+        CatchUp(kWaitingSize);
         return height_;
     }
     void SetHeight(int value);
@@ -66,12 +82,14 @@ public:
 
     TNotifyEvent OnClick;
 
-    // The Qt widget that mirrors the control (for the layer and its tests).
+    // The Qt widget that mirrors the control, made and up to date, for reading it (the
+    // overlay and the tests). Changes go through Live().
     QWidget* Widget() const;
 
-    // Puts the control above (or below) its siblings.
-    void BringToFront();
-    void SendToBack();
+    // For the layer's Qt side: the widget when it is made, else nullptr; the one way to change
+    // it. The overlay ends first, so that nothing reaches Qt while its widgets lag behind.
+    template <class W = QWidget> W* Live() const { return static_cast<W*>(LiveWidget()); }
+    bool HasWidget() const { return widget_ != nullptr; }
 
     // For the layer's Qt side: the user clicked the control (runs OnClick when enabled).
     virtual void UserClick();
@@ -79,35 +97,38 @@ public:
 protected:
     // Implementation hooks; free for the layer to change.
     void NameChanged() override;
+    // Step 2: the bare widget, then the class's own state put into it.
     virtual QWidget* CreateWidget() = 0;
-    // Creates the widget and mirrors the whole state into it, placed on its parent's. A
-    // control of a form whose controls have no widgets yet has them all made first, in order.
-    void EnsureWidget() const;
-    // The concrete classes call it at the end of their constructors: the widget is made now,
-    // or, for a control of a form not yet shown, together with the form's other controls
-    // when the form first needs them (as it shows, or when one of them is asked for).
-    void CreateWidgetUnlessDeferred();
-    // Puts the class's own state into its widget, just made.
     virtual void WidgetCreated() {}
+    // Makes the widget unless it waits (for its form, or until it is shown itself).
+    void MakeWidgetUnlessWaiting();
+    // Makes the widget and mirrors the whole state into it, placed on its parent's. A control
+    // of a form that has not made its controls' widgets has them all made first, in order.
+    void EnsureWidget() const;
+    // No widget yet, and none is to be made now.
+    bool WidgetWaits() const;
+    virtual bool WaitsForShow() const { return false; }
     // The form the control is on, or else the form that owns it.
     TForm* HomeForm() const;
-    // No widget yet: the control's form has not made its controls' widgets (FormDeferred), or
-    // the control waits until it is needed itself (SelfDeferred).
-    bool FormDeferred() const;
-    virtual bool SelfDeferred() const { return false; }
-    bool WidgetDeferred() const { return FormDeferred() || SelfDeferred(); }
-    // Places a new widget on the parent's client widget: bounds, stacking and visibility.
-    void AttachWidget();
-    // Brings state the control holds back from Qt (while nobody can see it) into the widget;
-    // runs whenever the widget is asked for from outside.
+
+    // Step 3: changes that wait while the widget cannot be seen.
+    enum : unsigned {
+        kWaitingFont = 1,     // the font, resolved once however many properties changed
+        kWaitingSize = 2,     // an auto-sized label's size, measured when read or shown
+        kWaitingGeometry = 4, // bounds placed before the size was measured
+        kWaitingText = 8,     // a memo's text, laid out when shown or read
+        kWaitingAll = ~0u
+    };
+    void Wait(unsigned what) const { waiting_ |= what; }
+    bool Waits(unsigned what) const { return waiting_ & what; }
+    // Brings what waits, of what, up to date, in the order of the bits (the font first: a
+    // text is laid out with it).
+    void CatchUp(unsigned what = kWaitingAll) const;
+    virtual void ApplyWaiting(unsigned bit);
+    // Catches up this control and, for a container, its children; runs whenever the widget is
+    // asked for from outside.
     virtual void SyncWidget() const;
-    // A font changed while the widget cannot be seen reaches Qt when it shows or is asked
-    // for, so that a font set property by property is resolved once, and only if shown.
-    void ApplyPendingFont() const;
-    // The font changed while its Qt side waits (a label sizes itself at once).
-    virtual void FontDeferred() {}
-    // Brings a size that waits to be measured (an auto-sized label not yet seen) up to date.
-    virtual void SyncBounds() const {}
+
     virtual void ApplyFont();
     virtual void ApplyColor();
     virtual void ApplyGeometry();
@@ -115,8 +136,12 @@ protected:
     virtual void ApplyVisible();
     virtual void ApplyEnabled();
     void ApplyHint();
+    // Has the widget drawn again (a property that only its painting shows changed).
+    void Invalidate();
     void ParentFontChanged();
     void FontChanged();
+    // The font changed and waits (a label sizes itself at once).
+    virtual void FontWaiting() {}
     // Drawn on the parent's surface, as the platform's graphic controls: below the windowed
     // siblings, and never focused.
     virtual bool IsGraphic() const { return false; }
@@ -126,7 +151,11 @@ protected:
     void RemoveFocus(const std::function<void()>& change);
     bool Contains(const TControl* control) const;
 
+    QWidget* LiveWidget() const;
+    void PlaceOnParent();
+
     mutable QWidget* widget_ = nullptr;
+    mutable unsigned waiting_ = 0;
     TWinControl* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
@@ -135,7 +164,6 @@ protected:
     std::unique_ptr<TFont> font_;
     bool parentFont_ = true;
     bool settingParentFont_ = false;
-    mutable bool fontPending_ = false;
     String hint_;
     bool showHint_ = false;
     TPopupMenu* popupMenu_ = nullptr;

@@ -24,7 +24,6 @@ public:
 protected:
     QWidget* CreateWidget() override;
     bool FocusOnClick() const override { return false; }
-    void Repaint();
     String caption_;
     TAlignment alignment_ = taCenter;
     TPanelBevel bevelOuter_ = bvRaised;

@@ -9,7 +9,6 @@
 
 namespace vcl {
 
-long qtCallCount = 0;
 long eventCount = 0;
 int focusTrackingPaused = 0;
 
@@ -106,14 +105,6 @@ void UnregisterMenu(QMenu* menu) {
 }
 TPopupMenu* PopupOf(const QObject* menu) {
     return Menus().value(menu, nullptr);
-}
-
-QMenu* MenuOf(TPopupMenu* popup) {
-    for (auto it = Menus().begin(); it != Menus().end(); ++it) {
-        if (it.value() == popup)
-            return static_cast<QMenu*>(const_cast<QObject*>(it.key()));
-    }
-    return nullptr;
 }
 
 TForm* ParentForm(const TControl* control) {

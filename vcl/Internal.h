@@ -15,11 +15,11 @@ class TPopupMenu;
 
 namespace vcl {
 
-// Counters behind vcltest::QtCallCount and vcltest::EventCount.
-extern long qtCallCount;
+// Counter behind vcltest::EventCount.
 extern long eventCount;
+// Ends the overlay before a call into Qt. Transitional: only the forms' files still place it
+// by hand; controls reach their widgets through TControl::Live(), which does the same.
 inline void QtCall() {
-    ++qtCallCount;
     if (overlayShown)
         EndOverlay(); // Qt's widgets are brought up to date before anything else reaches Qt
 }
@@ -47,7 +47,6 @@ TControl* ControlAt(const QObject* object);
 void RegisterMenu(QMenu* menu, TPopupMenu* popup);
 void UnregisterMenu(QMenu* menu);
 TPopupMenu* PopupOf(const QObject* menu);
-QMenu* MenuOf(TPopupMenu* popup);
 class QAction* ActionOf(TMenuItem* item);
 
 // Above 0 while the layer itself moves the Qt focus: the forms' ActiveControl stays.

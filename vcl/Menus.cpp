@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-using vcl::QtCall;
 using vcl::ToQ;
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
@@ -22,30 +21,22 @@ TMenuItem::~TMenuItem() {
 }
 
 void TMenuItem::NameChanged() {
-    if (action_) {
-        QtCall();
+    if (action_)
         action_->setObjectName(ToQ(Name()));
-    }
 }
 
 void TMenuItem::SetCaption(const String& value) {
-    if (value == caption_)
+    if (!Change(caption_, value))
         return;
-    caption_ = value;
-    if (action_) {
-        QtCall();
+    if (action_)
         action_->setText(ToQ(caption_));
-    }
 }
 
 void TMenuItem::SetEnabled(bool value) {
-    if (value == enabled_)
+    if (!Change(enabled_, value))
         return;
-    enabled_ = value;
-    if (action_) {
-        QtCall();
+    if (action_)
         action_->setEnabled(enabled_);
-    }
 }
 
 void TMenuItem::Click() {
@@ -87,7 +78,6 @@ void TPopupMenu::Add(TMenuItem* item) {
 }
 
 void TPopupMenu::AddAction(TMenuItem* item) {
-    QtCall();
     item->action_ = impl_->menu->addAction(ToQ(item->caption_));
     item->action_->setObjectName(ToQ(item->Name()));
     item->action_->setEnabled(item->enabled_);
@@ -99,7 +89,6 @@ void TPopupMenu::AddAction(TMenuItem* item) {
 void TPopupMenu::EnsureMenu() {
     if (impl_->menu)
         return;
-    QtCall();
     impl_->menu = new QMenu;
     vcl::RegisterMenu(impl_->menu, this);
     for (TMenuItem* item : items_)
@@ -108,12 +97,7 @@ void TPopupMenu::EnsureMenu() {
 
 void TPopupMenu::Popup(int x, int y) {
     EnsureMenu();
-    QtCall();
     impl_->menu->popup(QPoint(x, y)); // not modal: the program goes on
-}
-
-bool TPopupMenu::IsOpen() const {
-    return impl_->menu && impl_->menu->isVisible();
 }
 
 QAction* vcl::ActionOf(TMenuItem* item) {

@@ -44,7 +44,6 @@ public:
     void SetAutoPopup(bool value) { autoPopup_ = value; }
     // Opens at screen position x, y.
     void Popup(int x, int y);
-    bool IsOpen() const;
 
 private:
     void EnsureMenu();

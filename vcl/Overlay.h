@@ -6,15 +6,16 @@
 // system itself: a holder in the panel's colour over the panel's visible inside, and in it a
 // window whose background is the control's own rendering. A move is then one request to the
 // X server: Qt repaints nothing and gets no events from it. Qt's widgets stay where they were
-// and are brought up to date before anything else reaches Qt (the next call into Qt, any
-// input to the window, any change of the window), so clicks and the keyboard find Qt's
-// widgets where the user sees them. Without X11 (offscreen, Wayland) every move goes to Qt.
+// and are brought up to date before anything else reaches Qt (the next control to reach its
+// widget through TControl::Live(), any input to the window, any change of the window), so
+// clicks and the keyboard find Qt's widgets where the user sees them. Without X11
+// (offscreen, Wayland) every move goes to Qt.
 
 class TControl;
 
 namespace vcl {
 
-// Set while an overlay shows; read on every call into Qt.
+// Set while an overlay shows; read whenever a control reaches its widget.
 extern bool overlayShown;
 
 // Shows the control's move (to its Left and Top) on the overlay. False when the scene does

@@ -5,6 +5,11 @@
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
 
+namespace vcl {
+class MemoStrings;
+class EditorLines;
+} // namespace vcl
+
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class TLabel : public TControl {
@@ -27,11 +32,9 @@ protected:
     void ApplyColor() override;
     void ApplyFont() override;
     void ApplyAlignment();
-    void FontDeferred() override { AdjustSize(); }
-    void SyncBounds() const override;
+    void FontWaiting() override { AdjustSize(); }
+    void ApplyWaiting(unsigned bit) override;
     void Measure();
-    mutable bool sizePending_ = false;
-    bool geometryPending_ = false;
     void ApplyGeometry() override;
     bool IsGraphic() const override { return true; }
     void AdjustSize();
@@ -69,11 +72,11 @@ public:
 protected:
     QWidget* CreateWidget() override;
     void WidgetCreated() override;
-    bool SelfDeferred() const override;
+    bool WaitsForShow() const override;
+    void ApplyWaiting(unsigned bit) override;
     void ApplyVisible() override;
     void ApplyFont() override;
     void ApplyGeometry() override;
-    void SyncWidget() const override;
     void ApplyScrollBars();
     void ApplyReadOnly();
     void ApplyWrap();
@@ -86,7 +89,9 @@ protected:
     TScrollStyle scrollBars_ = ssNone;
     bool wantReturns_ = true;
     bool ctl3D_ = true;
-    std::unique_ptr<TStrings> lines_;
+    std::unique_ptr<vcl::MemoStrings> lines_;
+
+    friend class vcl::EditorLines;
 };
 
 class TEdit : public TWinControl {

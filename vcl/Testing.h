@@ -8,6 +8,9 @@
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 
+#include <memory>
+#include <vector>
+
 namespace vcltest {
 
 // Handles pending events, for at least ms milliseconds.
@@ -75,8 +78,26 @@ int DarkPixels(TControl* control);
 // How far a memo's own view scrolls, in pixels: 0 when its whole text shows in its box.
 int MemoScrollRange(TMemo* memo);
 
-// Counts of the layer's calls into Qt and of events fired, for the equal-value contract.
-long QtCallCount();
+// What Qt itself does to the program's widgets while the watch lives, for the equal-value
+// contract: every widget made or destroyed, and every event of a change that reaches a widget
+// (moved, resized, shown, hidden, new palette, font, state or parent, repainted ...), each as
+// "Memo1 Move" (the nearest named widget, with the class of an unnamed inner part). The
+// cursor does not blink meanwhile, so that nothing changes on its own.
+class QtWatch {
+public:
+    QtWatch(); // pending events are handled first
+    ~QtWatch();
+    QtWatch(const QtWatch&) = delete;
+    QtWatch& operator=(const QtWatch&) = delete;
+    // What happened so far, pending events handled first; without repaints when asked.
+    std::vector<String> Changes(bool repaints = true);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// How many events the layer has fired, for the equal-value contract.
 long EventCount();
 
 // The window system's answer when a form asks to hold the keyboard and the pointer: granted,

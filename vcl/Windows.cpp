@@ -16,7 +16,6 @@ void UpdatePointer() {
     const bool hide = displayCount < 0;
     if (hide == blanked || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    vcl::QtCall();
     if (hide)
         QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
     else
@@ -33,10 +32,8 @@ int ShowCursor(bool bShow) {
 
 bool MessageBeep(unsigned) {
     ++beeps;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        vcl::QtCall();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::beep();
-    }
     return true;
 }
 
@@ -44,10 +41,8 @@ namespace vcl {
 void RefreshPointer() {
     // A window mapped after the pointer went blank shows the X server's default cursor until
     // the override is applied to it too.
-    if (blanked) {
-        QtCall();
+    if (blanked)
         QGuiApplication::changeOverrideCursor(QCursor(Qt::BlankCursor));
-    }
 }
 int CursorCount() {
     return displayCount;

@@ -334,13 +334,12 @@ bool vcl::MoveOnOverlay(TControl* control) {
     }
     if (Overlay::current && !Overlay::current->Shows(control, scene))
         EndOverlay();
-    ++qtCallCount; // one move reaches the platform, as on the portable path
     if (Overlay::current) {
         Overlay::current->MoveTo(scene.corner);
         return true;
     }
     // Qt's widget takes the new place first, so that the overlay starts from what Qt has.
-    control->Widget()->move(control->Left(), control->Top());
+    control->Live()->move(control->Left(), control->Top());
     auto* overlay = new Overlay(control, scene, c);
     if (!overlay->Start()) {
         delete overlay;

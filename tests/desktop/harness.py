@@ -19,8 +19,12 @@ Environment: MORIVAN_BIN (the program, default build/morivan next to this tree),
 temporary folder is kept, with failure.png, the screen at that moment, and program.log;
 MORIVAN_KEEP=1 keeps it always.
 
-Desktop(width=800, height=600, env=None)   context manager; tears everything down on any exit.
+Desktop(width=800, height=600, env=None, monitors=1)
+                                           context manager; tears everything down on any exit.
+                                           monitors=2: Xorg with the dummy driver instead of
+                                           Xvfb, two 800 x 600 monitors side by side (RandR)
     display              ":N"
+    add_monitor(); remove_monitor()        turn the second monitor on or off (monitors=2)
     home, config_dir, state_dir            the fresh folders (config_dir is XDG_CONFIG_HOME)
     settings_path        XDG_CONFIG_HOME/morivan/MORIVAN.ini
     marker_dir           XDG_STATE_HOME/morivan
@@ -280,6 +284,38 @@ def _die_with_parent():
     libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
+# The second monitor's mode (the dummy driver's outputs other than the first have none).
+_SECOND_MODE = ["800x600_60", "38.25", "800", "832", "912", "1024", "600", "603", "607", "624",
+                "-hsync", "+vsync"]
+
+_XORG_DUMMY_CONF = """Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual %d %d
+    EndSubSection
+EndSection
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+"""
+
+
 class Window:
     def __init__(self, desktop, wid):
         self.desktop = desktop
@@ -324,9 +360,11 @@ class Window:
 
 
 class Desktop:
-    def __init__(self, width=800, height=600, env=None):
+    def __init__(self, width=800, height=600, env=None, monitors=1):
         self.width = width
         self.height = height
+        self.monitors = monitors
+        self.screen_size = (width, height)  # the root window's, all monitors together
         self.extra_env = dict(env or {})
         self.program = None
         self._xvfb = None
@@ -405,20 +443,62 @@ class Desktop:
 
     def _start_x(self):
         wanted = os.environ.get("MORIVAN_DISPLAY")
+        launch = self._launch_xvfb if self.monitors == 1 else self._launch_xorg
         # The display asked for, unless another server has it (another test run, say); then the
         # first free one.
-        if not (wanted and self._display_free(int(wanted)) and self._launch_xvfb(wanted)):
-            if not self._launch_xvfb(None):
-                raise RuntimeError("Xvfb did not start")
+        if not (wanted and self._display_free(int(wanted)) and launch(wanted)):
+            if not launch(None):
+                raise RuntimeError("the X server did not start")
         self._x = wait_for(self._try_connect, 10, "a connection to " + self.display)
+        if self.monitors == 2:
+            self._run(["xrandr", "--newmode", _SECOND_MODE[0]] + _SECOND_MODE[1:])
+            self._run(["xrandr", "--addmode", "DUMMY1", _SECOND_MODE[0]])
+            self._run(["xrandr", "--output", "DUMMY0", "--mode", "%dx%d" % (self.width, self.height)])
+            self.add_monitor()
+
+    def add_monitor(self):
+        """The second monitor, right of the first (two monitors' servers only)."""
+        self._run(["xrandr", "--output", "DUMMY1", "--mode", _SECOND_MODE[0],
+                   "--right-of", "DUMMY0"])
+        wait_for(lambda: "Monitors: 2" in self._run(["xrandr", "--listmonitors"]), 10,
+                 "two monitors")
+        self._read_screen_size()
+
+    def remove_monitor(self):
+        self._run(["xrandr", "--output", "DUMMY1", "--off"])
+        wait_for(lambda: "Monitors: 1" in self._run(["xrandr", "--listmonitors"]), 10,
+                 "one monitor")
+        self._read_screen_size()
+
+    def _read_screen_size(self):
+        m = re.search(r"current (\d+) x (\d+)", self._run(["xrandr", "--current"]))
+        self.screen_size = (int(m.group(1)), int(m.group(2)))
+
+    def _launch_xorg(self, number):
+        """Xorg with the dummy video driver: unlike Xvfb it has RandR outputs, so a second
+        monitor can be added and removed while the server runs."""
+        conf = os.path.join(self._tmp, "xorg.conf")
+        with open(conf, "w") as f:
+            f.write(_XORG_DUMMY_CONF % (2 * self.width, self.height))
+        confdir = os.path.join(self._tmp, "xorg.conf.d")  # none of the system's snippets
+        os.makedirs(confdir, exist_ok=True)
+        return self._launch_server(
+            ["Xorg"] + ([":" + number] if number else []) + [
+                "-config", conf, "-configdir", confdir, "-logfile",
+                os.path.join(self._tmp, "xorg.log"), "-nolisten", "tcp", "-noreset",
+                "-novtswitch", "-sharevts"])
 
     def _launch_xvfb(self, number):
-        """Starts Xvfb and waits until it listens; -displayfd tells the number it took, or
-        closes without one when the server gives up (for instance on a display taken)."""
+        return self._launch_server(
+            ["Xvfb"] + ([":" + number] if number else []) + [
+                "-screen", "0", "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp",
+                "-noreset"])
+
+    def _launch_server(self, args):
+        """Starts an X server and waits until it listens; -displayfd tells the number it took,
+        or closes without one when the server gives up (for instance on a display taken)."""
         read_fd, write_fd = os.pipe()
-        args = ["Xvfb"] + ([":" + number] if number else []) + [
-            "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (self.width, self.height),
-            "-nolisten", "tcp", "-noreset"]
+        args = args + ["-displayfd", str(write_fd)]
         proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 pass_fds=(write_fd,), preexec_fn=_die_with_parent)
         os.close(write_fd)
@@ -577,9 +657,10 @@ class Desktop:
     # --- the screen ----------------------------------------------------------------------
 
     def screenshot(self, box=None):
-        x, y, w, h = box or (0, 0, self.width, self.height)
+        sw, sh = self.screen_size
+        x, y, w, h = box or (0, 0, sw, sh)
         x0, y0 = max(0, x), max(0, y)
-        x1, y1 = min(self.width, x + w), min(self.height, y + h)
+        x1, y1 = min(sw, x + w), min(sh, y + h)
         return self._x.grab(x0, y0, max(1, x1 - x0), max(1, y1 - y0))
 
     def save_screenshot(self, path):

@@ -16,11 +16,12 @@ struct Name {
     std::string_view section, key;
 };
 
-// CP932 names the program uses and names whose trail bytes look like ASCII (ゾ ends in ']',
-// ア in 'A', ヂ in 'a').
+// CP932 names the program uses, names whose trail bytes look like ASCII (ゾ ends in ']',
+// ア in 'A', ヂ in 'a'), the section with the empty name (the lines before the first
+// header), and names with a bracket and a semicolon in them.
 constexpr Name kNames[] = {
-    {"MORIVAN", "Data1-A"}, {"MORIVAN", "Data10-B"},  {"PW", "LOCK"},
-    {"pw", "lock2"},        {"\x83\x5d", "\x83\x41"}, {"\x83\x5d", "\x83\x61"},
+    {"MORIVAN", "Data1-A"},   {"MORIVAN", "Data10-B"},  {"PW", "LOCK"},  {"pw", "lock2"},
+    {"\x83\x5d", "\x83\x41"}, {"\x83\x5d", "\x83\x61"}, {"", "Data1-A"}, {"a]b", ";k"},
 };
 
 // Values that the read rules give back unchanged.

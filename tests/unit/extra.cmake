@@ -1,5 +1,6 @@
-# The password tests make verifiers of their own with libsodium.
+# The password tests make verifiers of their own with libsodium and libargon2.
 target_link_libraries(unit_screen_password_test PRIVATE PkgConfig::SODIUM)
+target_link_libraries(unit_screen_password_test PRIVATE PkgConfig::ARGON2)
 
 # The profile reader's fuzz target, replayed on its seed corpus with the normal compiler, so
 # that every build checks the seeds (the libFuzzer build itself needs clang).

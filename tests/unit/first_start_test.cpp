@@ -97,6 +97,25 @@ TEST(FirstStart, UnrecordableMarkerRaisesAndSeedsNothing) {
     EXPECT_FALSE(FirstStartMarkerPresent());
 }
 
+// A symbolic link in the marker's place is never followed: no file appears at its target,
+// and, the marker not being recorded, nothing is seeded.
+TEST(FirstStart, DanglingLinkAtTheMarkerIsNotFollowed) {
+    TempHome home;
+    fs::create_directories(home.StateDir());
+    const fs::path target = home.Root() / "target";
+    const fs::path marker = home.StateDir() / kMarkerName;
+    fs::create_symlink(target, marker);
+    try {
+        SeedDefaultDestinations();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "初回起動の記録 " + marker.string() + " を作成できません");
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_TRUE(fs::is_symlink(marker));
+    EXPECT_FALSE(fs::exists(home.SettingsPath()));
+}
+
 // A failed write stops the seeding at that write; the marker stays recorded.
 TEST(FirstStart, FailedSeedingWriteRaisesTheWriteErrorAndKeepsTheMarker) {
     TempHome home;

@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <poll.h>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -99,35 +103,135 @@ INSTANTIATE_TEST_SUITE_P(Table, ProfileFailure, testing::ValuesIn(kFailingWrites
                              return info.param.name;
                          });
 
-// A full disk, made by a file size limit in a child process: the temporary file cannot be
-// written out, so the old file must stay and the temporary file must go.
-TEST(ProfileFailure, DiskFullKeepsTheOldFile) {
+// The names in the settings folder, to show that no temporary file stays.
+std::set<std::string> NamesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.insert(e.path().filename());
+    return names;
+}
+
+// A full disk, made by a file size limit in a child process that keeps SIGXFSZ's default
+// action (ending the process): whatever the limit, the write either fails with the write
+// error or goes through, the old file stays whole and no temporary file is left.
+TEST(ProfileFailure, FileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
+    const std::string value(500, 'x');
+    const std::string updated = kOld + "Data1-B=" + value + "\r\n";
+    for (rlim_t limit : {rlim_t(0), rlim_t(1), rlim_t(kOld.size()), rlim_t(updated.size() - 1),
+                         rlim_t(updated.size())}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        TempHome home;
+        PutFile(home.SettingsPath(), kOld);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            struct rlimit rl = {limit, limit};
+            setrlimit(RLIMIT_FSIZE, &rl);
+            int status = 3;
+            try {
+                TIniFile("MORIVAN.ini").WriteString("MORIVAN", "Data1-B", value);
+                status = 1;
+            } catch (const Exception& e) {
+                status = std::string(e.what()) == "MORIVAN.ini に書き込めません" ? 0 : 2;
+            }
+            // The signal is neither left blocked nor left pending for later.
+            sigset_t mask, pending;
+            pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+            sigpending(&pending);
+            if (sigismember(&mask, SIGXFSZ) || sigismember(&pending, SIGXFSZ))
+                status = 4;
+            _exit(status);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        const bool fits = limit >= updated.size();
+        EXPECT_EQ(WEXITSTATUS(status), fits ? 1 : 0)
+            << "0: write error, 1: written, 2: wrong message, 4: SIGXFSZ blocked or pending";
+        EXPECT_EQ(FileBytes(home.SettingsPath()), fits ? updated : kOld);
+        EXPECT_EQ(NamesIn(home.ConfigDir()),
+                  (std::set<std::string>{"MORIVAN.ini", ".MORIVAN.ini.lock"}));
+    }
+}
+
+// Another process holding the settings lock, as a copy of the program stopped in its save
+// would: a child that takes the lock with flock and keeps it until the end of its hold or
+// until released.
+class LockHolder {
+public:
+    LockHolder(const fs::path& lockPath, int holdMilliseconds) {
+        int locked[2], release[2];
+        if (pipe(locked) != 0 || pipe(release) != 0)
+            throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ < 0)
+            throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            close(locked[0]);
+            close(release[1]);
+            int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0)
+                _exit(1);
+            if (write(locked[1], "l", 1) != 1)
+                _exit(1);
+            struct pollfd p = {release[0], POLLIN, 0};
+            poll(&p, 1, holdMilliseconds); // returns early when the parent closes its end
+            _exit(0);
+        }
+        close(locked[1]);
+        close(release[0]);
+        release_ = release[1];
+        char c;
+        bool ok = read(locked[0], &c, 1) == 1;
+        close(locked[0]);
+        if (!ok)
+            throw std::runtime_error("the lock holder did not get the lock");
+    }
+    ~LockHolder() { Release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    void Release() {
+        if (release_ >= 0)
+            close(release_);
+        release_ = -1;
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+};
+
+TEST(ProfileFailure, LockHeldByAnotherProcessFailsTheWriteAfterAWait) {
     TempHome home;
     PutFile(home.SettingsPath(), kOld);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {64, 64};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        int status = 3;
-        try {
-            TIniFile("MORIVAN.ini").WriteString("MORIVAN", "Data1-B", std::string(500, 'x'));
-            status = 1;
-        } catch (const Exception& e) {
-            status = std::string(e.what()) == "MORIVAN.ini に書き込めません" ? 0 : 2;
-        }
-        _exit(status);
+    // Far longer than a write may wait: a write that waits for the lock without end succeeds
+    // only once the hold ends, and fails this test.
+    LockHolder holder(home.ConfigDir() / ".MORIVAN.ini.lock", 60000);
+    try {
+        TIniFile("MORIVAN.ini").WriteString("MORIVAN", "Data1-A", "new");
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "MORIVAN.ini に書き込めません");
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure, 2: wrong message";
     EXPECT_EQ(FileBytes(home.SettingsPath()), kOld);
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(home.ConfigDir()))
-        names.insert(e.path().filename());
-    EXPECT_EQ(names, (std::set<std::string>{"MORIVAN.ini", ".MORIVAN.ini.lock"}));
+    EXPECT_EQ(NamesIn(home.ConfigDir()),
+              (std::set<std::string>{"MORIVAN.ini", ".MORIVAN.ini.lock"}));
+
+    holder.Release();
+    TIniFile("MORIVAN.ini").WriteString("MORIVAN", "Data1-A", "new");
+    EXPECT_EQ(FileBytes(home.SettingsPath()), "[MORIVAN]\r\nData1-A=new\r\n");
+}
+
+TEST(ProfileFailure, LockReleasedWithinTheWaitLetsTheWriteThrough) {
+    TempHome home;
+    PutFile(home.SettingsPath(), kOld);
+    LockHolder holder(home.ConfigDir() / ".MORIVAN.ini.lock", 1000);
+    TIniFile("MORIVAN.ini").WriteString("MORIVAN", "Data1-A", "new");
+    EXPECT_EQ(FileBytes(home.SettingsPath()), "[MORIVAN]\r\nData1-A=new\r\n");
 }
 
 } // namespace

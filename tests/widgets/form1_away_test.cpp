@@ -67,11 +67,13 @@ TEST_F(Form1Away, LaterTicksOnlyMoveTheMemo) {
     Start();
     ClickWithoutRealTicks(3);
     Ticks(2);
+    vcltest::ProcessEvents(); // what the first ticks left to the event loop
     const long events = vcltest::EventCount();
     for (int t = 0; t < 5; ++t) {
-        const long calls = vcltest::QtCallCount();
+        vcltest::QtWatch qt;
         Form1->Timer1Timer(nullptr);
-        EXPECT_EQ(vcltest::QtCallCount() - calls, 2) << "two moves of the memo, nothing else";
+        EXPECT_EQ(qt.Changes(false), (std::vector<String>{"Memo1 Move", "Memo1 Move"}))
+            << "two moves of the memo, nothing else";
     }
     EXPECT_EQ(vcltest::EventCount(), events);
 }

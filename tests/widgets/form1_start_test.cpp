@@ -2,6 +2,9 @@
 
 #include "form1_fixture.h"
 
+#include <functional>
+#include <ostream>
+
 namespace {
 
 std::vector<String> Captions() {
@@ -35,22 +38,39 @@ TEST_F(Form1Start, FirstStartSeedsTheTenDefaults) {
     EXPECT_EQ(Cp932ToUtf8(FileBytes()), expected);
 }
 
-TEST_F(Form1Start, StoredPasswordShowsTheNotice) {
-    // Both stored forms: a verifier as the program writes it, clear text as a hand edit.
-    for (const String& stored : {PasswordStoredForm("Himitsu1"), String("Himitsu1")}) {
-        SCOPED_TRACE(stored);
-        StoreBeforeStart({{"Data1-A", "会議室"}}, stored);
-        Start();
-        EXPECT_TRUE(LockOn);
-        EXPECT_EQ(Form1->StoredPassword, stored);
-        EXPECT_EQ(Form1->Label1->Caption(), kNotice);
-        EXPECT_TRUE(vcltest::IsShowing(Form1->Label1));
-        EXPECT_EQ(Form1->Label1->Font()->Color(), clBlue);
-        EXPECT_EQ(Form1->BitBtn1->Caption(), "会議室");
-        TearDown();
-        SetUp();
-    }
+// Both stored forms: a verifier as the program writes it, clear text as a hand edit. The
+// verifier is made in the test: hashing takes a while.
+struct StoredForm {
+    const char* name;
+    std::function<String()> stored;
+};
+
+std::ostream& operator<<(std::ostream& os, const StoredForm& f) {
+    return os << f.name;
 }
+
+const StoredForm kStoredForms[] = {
+    {"Verifier", [] { return PasswordStoredForm("Himitsu1"); }},
+    {"ClearText", [] { return String("Himitsu1"); }},
+};
+
+class Form1StartWithPassword : public BoardFixture,
+                               public ::testing::WithParamInterface<StoredForm> {};
+
+TEST_P(Form1StartWithPassword, ShowsTheNotice) {
+    const String stored = GetParam().stored();
+    StoreBeforeStart({{"Data1-A", "会議室"}}, stored);
+    Start();
+    EXPECT_TRUE(LockOn);
+    EXPECT_EQ(Form1->StoredPassword, stored);
+    EXPECT_EQ(Form1->Label1->Caption(), kNotice);
+    EXPECT_TRUE(vcltest::IsShowing(Form1->Label1));
+    EXPECT_EQ(Form1->Label1->Font()->Color(), clBlue);
+    EXPECT_EQ(Form1->BitBtn1->Caption(), "会議室");
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredForms, Form1StartWithPassword, ::testing::ValuesIn(kStoredForms),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(Form1Start, LaterStartAfterTheFileWasDeletedSeedsNothing) {
     RecordFirstStartMarker();
@@ -154,10 +174,22 @@ TEST_F(Form1Start, LayoutAsDesigned) {
     EXPECT_FALSE(vcltest::IsShowing(Form1->Memo1));
     EXPECT_TRUE(vcltest::IsShowing(Form1->Panel2));
     EXPECT_TRUE(vcltest::IsShowing(Form1->BitBtn12));
+    // The empty notice label sizes itself to one blank, one line high.
+    EXPECT_EQ(Form1->Label1->Left(), 25);
+    EXPECT_EQ(Form1->Label1->Top(), 12);
+    EXPECT_EQ(Form1->Label1->Height(), 16);
 
     for (int n = 1; n <= 10; ++n) {
         TBitBtn* b = Form1->SlotButton(n);
         SCOPED_TRACE(b->Name());
+        // Slot N is made of the members BitBtnN, PopupMenuN and KN, named so.
+        const String number = std::to_string(n);
+        EXPECT_EQ(b->Name(), "BitBtn" + number);
+        ASSERT_NE(b->PopupMenu(), nullptr);
+        EXPECT_EQ(b->PopupMenu()->Name(), "PopupMenu" + number);
+        ASSERT_EQ(b->PopupMenu()->Count(), 1);
+        EXPECT_EQ(b->PopupMenu()->Items(0)->Name(), "K" + number);
+        EXPECT_EQ(b->PopupMenu()->Items(0)->Caption(), "編集");
         EXPECT_EQ(b->Left(), n % 2 ? 24 : 165);
         EXPECT_EQ(b->Top(), 100 + 28 * ((n - 1) / 2));
         EXPECT_EQ(b->Hint(), "右クリックで編集");

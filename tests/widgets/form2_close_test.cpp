@@ -1,5 +1,6 @@
-// Close requests from the window manager while the screen is locked. The last case ends the
-// program, so it comes last.
+// Close requests from the window manager while the screen is locked, and without the lock.
+// Each case starts from a program that has not ended (the fixture's teardown clears an end),
+// so they run in any order.
 
 #include "form1_fixture.h"
 
@@ -7,6 +8,11 @@ namespace {
 
 class LockedClose : public BoardFixture {
 public:
+    void SetUp() override {
+        BoardFixture::SetUp();
+        ASSERT_FALSE(Application->Terminated()) << "an earlier case's end outlived its teardown";
+    }
+
     void StartLocked() {
         StoreBeforeStart({}, PasswordStoredForm("Himitsu1"));
         Start();
@@ -54,7 +60,7 @@ TEST_F(LockedClose, AwayDisplayUnderTheLockDoesNotEndTheProgram) {
 }
 
 // Without a password there is no lock: closing the away display ends the program.
-TEST_F(LockedClose, ZZAwayDisplayWithoutAPasswordEndsTheProgram) {
+TEST_F(LockedClose, AwayDisplayWithoutAPasswordEndsTheProgram) {
     StoreBeforeStart({});
     Start();
     Form1->BitBtn1->Click();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -33,9 +34,26 @@ struct Step {
     Expect expect;
 };
 
+// "LOCK" before the start: the stored form of a password as the program writes it, or clear
+// text as a hand-edited file holds it. The stored form is made in the test (hashing takes a
+// while, and the tables are built before main).
+struct Lock {
+    String password;
+    bool clearText = false;
+    String Value() const { return clearText ? password : PasswordStoredForm(password); }
+};
+const Lock kSecret{"secret"};
+
+std::optional<String> LockValue(const std::optional<Lock>& lock) {
+    if (!lock)
+        return std::nullopt;
+    return lock->Value();
+}
+
 struct Sequence {
     const char* name;
-    std::optional<String> lock; // "LOCK" before the start
+    const char* what;
+    std::optional<Lock> lock;
     std::vector<Step> steps;
 };
 
@@ -182,56 +200,56 @@ int RedPixels(TControl* control) {
     return count;
 }
 
-} // namespace
-
-TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
-    using E = Event;
-    const Expect created{.shown = false,
-                         .prompt = kSetPrompt,
+// Expected looks shared by the sequences.
+const Expect created{.shown = false,
+                     .prompt = kSetPrompt,
+                     .text = "",
+                     .ok = true,
+                     .cancel = true,
+                     .bitBtn1 = false,
+                     .bitBtn1Enabled = true,
+                     .bitBtn1Color = clBlack,
+                     .stored = "",
+                     .focus = true};
+const Expect createdStored{.shown = false,
+                           .prompt = kLayoutPrompt,
+                           .text = "",
+                           .ok = true,
+                           .cancel = true,
+                           .bitBtn1 = false,
+                           .bitBtn1Enabled = true,
+                           .bitBtn1Color = clBlack,
+                           .focus = true};
+const Expect alreadySet{
+    .shown = true, .prompt = kAlreadySet, .text = "", .ok = false, .cancel = false};
+const Expect verify{.shown = true,
+                    .prompt = kVerify,
+                    .text = "",
+                    .ok = true,
+                    .bitBtn1 = true,
+                    .bitBtn1Enabled = false};
+const Expect wrong{.shown = true,
+                   .prompt = kWrong,
+                   .text = "",
+                   .ok = true,
+                   .cancel = true,
+                   .bitBtn1 = false,
+                   .bitBtn1Color = clBlack,
+                   .focus = true};
+const Expect newPassword{.shown = true,
+                         .prompt = kNew,
                          .text = "",
-                         .ok = true,
-                         .cancel = true,
-                         .bitBtn1 = false,
+                         .ok = false,
+                         .bitBtn1 = true,
                          .bitBtn1Enabled = true,
-                         .bitBtn1Color = clBlack,
-                         .stored = "",
+                         .bitBtn1Color = clRed,
                          .focus = true};
-    const Expect createdStored{.shown = false,
-                               .prompt = kLayoutPrompt,
-                               .text = "",
-                               .ok = true,
-                               .cancel = true,
-                               .bitBtn1 = false,
-                               .bitBtn1Enabled = true,
-                               .bitBtn1Color = clBlack,
-                               .focus = true};
-    const Expect alreadySet{
-        .shown = true, .prompt = kAlreadySet, .text = "", .ok = false, .cancel = false};
-    const Expect verify{.shown = true,
-                        .prompt = kVerify,
-                        .text = "",
-                        .ok = true,
-                        .bitBtn1 = true,
-                        .bitBtn1Enabled = false};
-    const Expect wrong{.shown = true,
-                       .prompt = kWrong,
-                       .text = "",
-                       .ok = true,
-                       .cancel = true,
-                       .bitBtn1 = false,
-                       .bitBtn1Color = clBlack,
-                       .focus = true};
-    const Expect newPassword{.shown = true,
-                             .prompt = kNew,
-                             .text = "",
-                             .ok = false,
-                             .bitBtn1 = true,
-                             .bitBtn1Enabled = true,
-                             .bitBtn1Color = clRed,
-                             .focus = true};
 
-    const std::vector<Sequence> sequences = {
-        {"first password, then 設定 sees it at once",
+std::vector<Sequence> Sequences() {
+    using E = Event;
+    return {
+        {"FirstPasswordThenSetSeesIt",
+         "first password, then 設定 sees it at once",
          std::nullopt,
          {{E::Created, "", created},
           {E::Set, "", {.shown = true, .prompt = kSetPrompt, .ok = true, .cancel = true}},
@@ -247,13 +265,15 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
             .ok = false,
             .cancel = false,
             .bitBtn1 = false}}}},
-        {"an empty first password stores none",
+        {"EmptyFirstPasswordStoresNone",
+         "an empty first password stores none",
          std::nullopt,
          {{E::Set, "", {.shown = true}},
           {E::Ok, "", {.shown = false, .stored = ""}},
           {E::Set, "", {.shown = true, .prompt = kSetPrompt, .ok = true, .cancel = true}}}},
-        {"created with a password stored",
-         PasswordStoredForm("secret"),
+        {"CreatedWithAPasswordStored",
+         "created with a password stored",
+         kSecret,
          {{E::Created, "", createdStored},
           {E::Set,
            "",
@@ -264,8 +284,9 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
             .cancel = false,
             .bitBtn1 = false,
             .stored = "secret"}}}},
-        {"change: wrong in letter case, empty, then right; Enter does nothing while OK hides",
-         PasswordStoredForm("secret"),
+        {"ChangeWrongCaseEmptyThenRight",
+         "change: wrong in letter case, empty, then right; Enter does nothing while OK hides",
+         kSecret,
          {{E::Change, "", verify},
           {E::Type, "Secret", {.text = "Secret"}},
           {E::Enter, "", wrong},
@@ -284,8 +305,9 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
             .bitBtn1Color = clBlack,
             .stored = "new",
             .notStored = "secret"}}}},
-        {"clear, then 設定 changes nothing and 解除・変更 brings OK back",
-         PasswordStoredForm("secret"),
+        {"ClearThenSetChangesNothing",
+         "clear, then 設定 changes nothing and 解除・変更 brings OK back",
+         kSecret,
          {{E::Change, "", verify},
           {E::Type, "secret", {}},
           {E::Ok, "", newPassword},
@@ -298,8 +320,9 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
             .ok = true,
             .bitBtn1 = true,
             .bitBtn1Enabled = false}}}},
-        {"ｷｬﾝｾﾙ and Escape empty the field only while ｷｬﾝｾﾙ shows",
-         PasswordStoredForm("secret"),
+        {"CancelAndEscapeOnlyWhileCancelShows",
+         "ｷｬﾝｾﾙ and Escape empty the field only while ｷｬﾝｾﾙ shows",
+         kSecret,
          {{E::Change, "", verify},
           {E::Type, "x", {.text = "x"}},
           {E::Cancel, "", {.shown = true, .prompt = kVerify, .text = "", .focus = true}},
@@ -312,14 +335,16 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
           {E::Ok, "", wrong},
           {E::Type, "z", {.text = "z"}},
           {E::Escape, "", {.text = ""}}}},
-        {"a correct entry does not bring ｷｬﾝｾﾙ back after 設定 hid it",
-         PasswordStoredForm("secret"),
+        {"CorrectEntryKeepsCancelHidden",
+         "a correct entry does not bring ｷｬﾝｾﾙ back after 設定 hid it",
+         kSecret,
          {{E::Set, "", alreadySet},
           {E::Change, "", {.cancel = false}},
           {E::Type, "secret", {}},
           {E::Ok, "", {.prompt = kNew, .cancel = false, .bitBtn1 = true}}}},
-        {"the close box keeps the look; an unfinished verify leaves 解除・変更 greyed",
-         PasswordStoredForm("secret"),
+        {"CloseBoxKeepsTheLook",
+         "the close box keeps the look; an unfinished verify leaves 解除・変更 greyed",
+         kSecret,
          {{E::Change, "", verify},
           {E::Type, "x", {}},
           {E::CloseBox,
@@ -339,8 +364,9 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
             .cancel = false,
             .bitBtn1 = true,
             .bitBtn1Enabled = false}}}},
-        {"a correct entry authorises one change only while the dialog stays open",
-         PasswordStoredForm("secret"),
+        {"OneChangeOnlyWhileOpen",
+         "a correct entry authorises one change only while the dialog stays open",
+         kSecret,
          {{E::Change, "", verify},
           {E::Type, "secret", {}},
           {E::Ok, "", newPassword},
@@ -356,7 +382,8 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
           {E::Change, "", verify},
           {E::Type, "other", {}},
           {E::Ok, "", {.prompt = kWrong, .stored = "secret", .notStored = "other"}}}},
-        {"解除・変更 with nothing stored: OK stores the first password",
+        {"ChangeWithNothingStored",
+         "解除・変更 with nothing stored: OK stores the first password",
          std::nullopt,
          {{E::Change,
            "",
@@ -368,46 +395,61 @@ TEST_F(PasswordDialog, TransitionsOverSequencesOfEvents) {
             .bitBtn1Enabled = false}},
           {E::Type, "abc", {}},
           {E::Ok, "", {.shown = false, .prompt = kSetPrompt, .text = "abc", .stored = "abc"}}}},
-        {"a clear-text password from a hand-edited file is replaced by a verifier",
-         String("plain"),
+        {"ClearTextIsReplacedByAVerifier",
+         "a clear-text password from a hand-edited file is replaced by a verifier",
+         Lock{"plain", true},
          {{E::Change, "", verify},
           {E::Type, "plain", {}},
           {E::Ok, "", newPassword},
           {E::Type, "next", {}},
           {E::Store, "", {.shown = false, .stored = "next", .notStored = "plain"}}}},
     };
-
-    for (const Sequence& sequence : sequences) {
-        SCOPED_TRACE(sequence.name);
-        Start(sequence.lock);
-        for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
-            const Step& step = sequence.steps[i];
-            Run(step.event, step.typed);
-            CheckStep(step.expect, "step " + std::to_string(i + 1), sequence.lock);
-        }
-        EXPECT_TRUE(errors.empty());
-        TearDown();
-        SetUp();
-    }
 }
 
+std::ostream& operator<<(std::ostream& os, const Sequence& sequence) {
+    return os << sequence.name;
+}
+
+class PasswordDialogSequence : public PasswordDialog,
+                               public ::testing::WithParamInterface<Sequence> {};
+
+TEST_P(PasswordDialogSequence, TransitionsOverEvents) {
+    const Sequence& sequence = GetParam();
+    SCOPED_TRACE(sequence.what);
+    const std::optional<String> lock = LockValue(sequence.lock);
+    Start(lock);
+    for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+        const Step& step = sequence.steps[i];
+        Run(step.event, step.typed);
+        CheckStep(step.expect, "step " + std::to_string(i + 1), lock);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, PasswordDialogSequence, ::testing::ValuesIn(Sequences()),
+                         [](const auto& info) { return info.param.name; });
+
 // The five looks as the user sees them on the screen.
-TEST_F(PasswordDialog, FiveLooks) {
+struct Look {
+    const char* name;
+    std::optional<Lock> lock;
+    std::vector<std::pair<Event, String>> events;
+    String prompt;
+    bool ok, cancel, bitBtn1, bitBtn1Usable, bitBtn1Red;
+};
+
+std::ostream& operator<<(std::ostream& os, const Look& look) {
+    return os << look.name;
+}
+
+std::vector<Look> Looks() {
     using E = Event;
-    struct Look {
-        const char* name;
-        std::optional<String> lock;
-        std::vector<std::pair<Event, String>> events;
-        String prompt;
-        bool ok, cancel, bitBtn1, bitBtn1Usable, bitBtn1Red;
-    };
-    const String secret = PasswordStoredForm("secret");
-    const std::vector<Look> looks = {
-        {"set", std::nullopt, {{E::Set, ""}}, kSetPrompt, true, true, false, false, false},
-        {"already set", secret, {{E::Set, ""}}, kAlreadySet, false, false, false, false, false},
-        {"verify", secret, {{E::Change, ""}}, kVerify, true, true, true, false, false},
-        {"wrong entry",
-         secret,
+    return {
+        {"Set", std::nullopt, {{E::Set, ""}}, kSetPrompt, true, true, false, false, false},
+        {"AlreadySet", kSecret, {{E::Set, ""}}, kAlreadySet, false, false, false, false, false},
+        {"Verify", kSecret, {{E::Change, ""}}, kVerify, true, true, true, false, false},
+        {"WrongEntry",
+         kSecret,
          {{E::Change, ""}, {E::Type, "wrong"}, {E::Ok, ""}},
          kWrong,
          true,
@@ -415,8 +457,8 @@ TEST_F(PasswordDialog, FiveLooks) {
          false,
          false,
          false},
-        {"new password",
-         secret,
+        {"NewPassword",
+         kSecret,
          {{E::Change, ""}, {E::Type, "secret"}, {E::Ok, ""}},
          kNew,
          false,
@@ -425,103 +467,125 @@ TEST_F(PasswordDialog, FiveLooks) {
          true,
          true},
     };
-    for (const Look& look : looks) {
-        SCOPED_TRACE(look.name);
-        Start(look.lock);
-        RunAll(look.events);
-        TPasswordDlg* d = PasswordDlg;
-        EXPECT_TRUE(vcltest::IsShowing(d));
-        EXPECT_TRUE(vcltest::IsStayOnTop(d));
-        EXPECT_EQ(d->Label1->Caption(), look.prompt);
-        EXPECT_TRUE(vcltest::IsShowing(d->Label1));
-        EXPECT_TRUE(vcltest::IsShowing(d->Password));
-        EXPECT_TRUE(vcltest::IsShowing(d->Memo1));
-        EXPECT_EQ(vcltest::IsShowing(d->OKBtn), look.ok);
-        EXPECT_EQ(vcltest::IsShowing(d->CancelBtn), look.cancel);
-        EXPECT_EQ(vcltest::IsShowing(d->BitBtn1), look.bitBtn1);
-        if (look.bitBtn1) {
-            EXPECT_EQ(d->BitBtn1->Enabled(), look.bitBtn1Usable);
-            EXPECT_EQ(RedPixels(d->BitBtn1) > 0, look.bitBtn1Red);
-            if (!look.bitBtn1Usable) {
-                EXPECT_GT(DarkestLevel(d->BitBtn1), 3 * 0x50) << "greyed, not black";
-            }
-        }
-        EXPECT_TRUE(vcltest::HasFocus(d->Password));
-        // Typed text shows only as stars.
-        vcltest::TypeText(d->Password, "pw");
-        EXPECT_EQ(vcltest::DisplayedText(d->Password), "**");
-        TearDown();
-        SetUp();
-    }
 }
 
-TEST_F(PasswordDialog, EnterAndEscapeOnlyWhileTheirButtonShows) {
+class PasswordDialogLook : public PasswordDialog, public ::testing::WithParamInterface<Look> {};
+
+TEST_P(PasswordDialogLook, OnTheScreen) {
+    const Look& look = GetParam();
+    Start(LockValue(look.lock));
+    RunAll(look.events);
+    TPasswordDlg* d = PasswordDlg;
+    EXPECT_TRUE(vcltest::IsShowing(d));
+    EXPECT_TRUE(vcltest::IsStayOnTop(d));
+    EXPECT_EQ(d->Label1->Caption(), look.prompt);
+    EXPECT_TRUE(vcltest::IsShowing(d->Label1));
+    EXPECT_TRUE(vcltest::IsShowing(d->Password));
+    EXPECT_TRUE(vcltest::IsShowing(d->Memo1));
+    EXPECT_EQ(vcltest::IsShowing(d->OKBtn), look.ok);
+    EXPECT_EQ(vcltest::IsShowing(d->CancelBtn), look.cancel);
+    EXPECT_EQ(vcltest::IsShowing(d->BitBtn1), look.bitBtn1);
+    if (look.bitBtn1) {
+        EXPECT_EQ(d->BitBtn1->Enabled(), look.bitBtn1Usable);
+        EXPECT_EQ(RedPixels(d->BitBtn1) > 0, look.bitBtn1Red);
+        if (!look.bitBtn1Usable) {
+            EXPECT_GT(DarkestLevel(d->BitBtn1), 3 * 0x50) << "greyed, not black";
+        }
+    }
+    EXPECT_TRUE(vcltest::HasFocus(d->Password));
+    // Typed text shows only as stars.
+    vcltest::TypeText(d->Password, "pw");
+    EXPECT_EQ(vcltest::DisplayedText(d->Password), "**");
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveLooks, PasswordDialogLook, ::testing::ValuesIn(Looks()),
+                         [](const auto& info) { return info.param.name; });
+
+// Enter and Escape act only while their button shows.
+struct KeyCase {
+    const char* name;
+    const char* what;
+    std::optional<Lock> lock;
+    std::vector<std::pair<Event, String>> reach;
+    vcltest::Key key;
+    bool shownAfter;
+    String textAfter;
+    String storedAfter; // a text that passes against "LOCK", or "" for none
+};
+
+std::ostream& operator<<(std::ostream& os, const KeyCase& c) {
+    return os << c.name;
+}
+
+std::vector<KeyCase> KeyCases() {
     using E = Event;
-    struct Case {
-        const char* name;
-        std::optional<String> lock;
-        std::vector<std::pair<Event, String>> reach;
-        vcltest::Key key;
-        bool shownAfter;
-        String textAfter;
-        String storedAfter; // a text that passes against "LOCK", or "" for none
-    };
-    const String secret = PasswordStoredForm("secret");
-    const std::vector<Case> cases = {
-        {"Enter clicks a shown OK",
+    return {
+        {"EnterClicksAShownOk",
+         "Enter clicks a shown OK",
          std::nullopt,
          {{E::Set, ""}},
          vcltest::KeyEnter,
          false,
          "typed",
          "typed"},
-        {"Escape clicks a shown ｷｬﾝｾﾙ",
+        {"EscapeClicksAShownCancel",
+         "Escape clicks a shown ｷｬﾝｾﾙ",
          std::nullopt,
          {{E::Set, ""}},
          vcltest::KeyEscape,
          true,
          "",
          ""},
-        {"Enter does nothing while OK is hidden (new password)",
-         secret,
+        {"EnterWhileOkIsHiddenForANewPassword",
+         "Enter does nothing while OK is hidden (new password)",
+         kSecret,
          {{E::Change, ""}, {E::Type, "secret"}, {E::Ok, ""}},
          vcltest::KeyEnter,
          true,
          "typed",
          "secret"},
-        {"Enter does nothing while OK is hidden (already set)",
-         secret,
+        {"EnterWhileOkIsHiddenAlreadySet",
+         "Enter does nothing while OK is hidden (already set)",
+         kSecret,
          {{E::Set, ""}},
          vcltest::KeyEnter,
          true,
          "typed",
          "secret"},
-        {"Escape does nothing while ｷｬﾝｾﾙ is hidden",
-         secret,
+        {"EscapeWhileCancelIsHidden",
+         "Escape does nothing while ｷｬﾝｾﾙ is hidden",
+         kSecret,
          {{E::Set, ""}},
          vcltest::KeyEscape,
          true,
          "typed",
          "secret"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Start(c.lock);
-        RunAll(c.reach);
-        vcltest::TypeText(PasswordDlg->Password, "typed");
-        vcltest::PressKey(PasswordDlg->Password, c.key);
-        vcltest::ProcessEvents();
-        EXPECT_EQ(PasswordDlg->Visible(), c.shownAfter);
-        EXPECT_EQ(PasswordDlg->Password->Text(), c.textAfter);
-        const String lock = StoredLock();
-        if (c.storedAfter.empty()) {
-            EXPECT_EQ(lock, "");
-        } else
-            EXPECT_TRUE(PasswordCheck(c.storedAfter, lock));
-        TearDown();
-        SetUp();
-    }
 }
+
+class PasswordDialogKey : public PasswordDialog, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(PasswordDialogKey, OnlyWhileItsButtonShows) {
+    const KeyCase& c = GetParam();
+    SCOPED_TRACE(c.what);
+    Start(LockValue(c.lock));
+    RunAll(c.reach);
+    vcltest::TypeText(PasswordDlg->Password, "typed");
+    vcltest::PressKey(PasswordDlg->Password, c.key);
+    vcltest::ProcessEvents();
+    EXPECT_EQ(PasswordDlg->Visible(), c.shownAfter);
+    EXPECT_EQ(PasswordDlg->Password->Text(), c.textAfter);
+    const String lock = StoredLock();
+    if (c.storedAfter.empty()) {
+        EXPECT_EQ(lock, "");
+    } else
+        EXPECT_TRUE(PasswordCheck(c.storedAfter, lock));
+}
+
+INSTANTIATE_TEST_SUITE_P(EnterAndEscape, PasswordDialogKey, ::testing::ValuesIn(KeyCases()),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
 
 TEST_F(PasswordDialog, FailedFirstPasswordLeavesTheDialogOpenAndStoresNothing) {
     Start();

@@ -39,17 +39,17 @@ protected:
         return control;
     }
 
-    // A setter given the value the property has: no Qt call and no event.
+    // A setter given the value the property has: Qt changes nothing and no event fires.
     struct Same {
         const char* what;
         std::function<void()> set;
     };
     static void ExpectNoEffect(const std::vector<Same>& setters) {
         for (const Same& s : setters) {
-            const long calls = vcltest::QtCallCount();
+            vcltest::QtWatch qt;
             const long events = vcltest::EventCount();
             s.set();
-            EXPECT_EQ(vcltest::QtCallCount(), calls) << s.what;
+            EXPECT_EQ(qt.Changes(), std::vector<String>{}) << s.what;
             EXPECT_EQ(vcltest::EventCount(), events) << s.what;
         }
     }

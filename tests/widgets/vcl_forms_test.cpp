@@ -3,6 +3,8 @@
 
 #include "vcl_fixture.h"
 
+#include <memory>
+
 namespace {
 
 TEST_F(LayerTest, OuterMeasuresMapToTheClientAreaWithFixedFrameMetrics) {
@@ -67,9 +69,11 @@ TEST_F(LayerTest, StylesSetWhileHiddenAreTakenAtTheNextShow) {
     form->SetBorderStyle(bsSingle);
     ShowForm();
     form->Hide();
-    const long calls = vcltest::QtCallCount();
-    form->SetWindowState(wsMaximized);
-    EXPECT_EQ(vcltest::QtCallCount(), calls) << "only recorded while hidden";
+    {
+        vcltest::QtWatch qt;
+        form->SetWindowState(wsMaximized);
+        EXPECT_EQ(qt.Changes(), std::vector<String>{}) << "only recorded while hidden";
+    }
     form->SetFormStyle(fsStayOnTop);
     form->SetBorderStyle(bsNone);
     EXPECT_FALSE(vcltest::IsShowing(form));
@@ -153,7 +157,7 @@ TEST_F(LayerTest, ActiveControlTakesTheFocusWhenTheWindowShows) {
 // of them get their widgets, in order, once the window shows or one of them is needed.
 TEST_F(LayerTest, ControlsOfAWindowNotYetShownGetTheirWidgetsWhenFirstNeeded) {
     form->SetAutoScroll(false);
-    const long calls = vcltest::QtCallCount();
+    auto qt = std::make_unique<vcltest::QtWatch>();
     auto* panel = Make<TPanel>(form, "Panel1");
     panel->SetBounds(0, 0, 300, 200);
     panel->SetColor(clYellow);
@@ -180,10 +184,13 @@ TEST_F(LayerTest, ControlsOfAWindowNotYetShownGetTheirWidgetsWhenFirstNeeded) {
     EXPECT_EQ(label->Height(), 20) << "measured without a widget";
     EXPECT_GT(label->Width(), 3 * 15);
     EXPECT_EQ(second->Text(), "二つ目");
-    EXPECT_EQ(vcltest::QtCallCount(), calls) << "nothing reaches Qt before it is needed";
+    EXPECT_EQ(memo->Lines()->Strings(1), "二行目") << "lines are broken without an editor";
+    EXPECT_EQ(qt->Changes(), std::vector<String>{}) << "nothing reaches Qt before it is needed";
 
-    EXPECT_EQ(memo->Lines()->Strings(1), "二行目") << "a line read makes the widgets";
-    EXPECT_GT(vcltest::QtCallCount(), calls);
+    qt = std::make_unique<vcltest::QtWatch>();
+    label->Widget();
+    EXPECT_NE(qt->Changes(), std::vector<String>{}) << "asked for, the widgets are made";
+    qt.reset();
     ShowForm();
     EXPECT_EQ(vcltest::DisplayedText(second), "***");
     EXPECT_GT(vcltest::DarkPixels(label), 20 * 20) << "drawn on the panel";

@@ -1,4 +1,4 @@
-// The layer's hold on the keyboard and the pointer, its visibility notice, and window states
+// The layer's hold on the keyboard and the pointer, the forms' hold rules, and window states
 // that follow the window manager.
 
 #include "vcl_fixture.h"
@@ -13,8 +13,6 @@ protected:
     }
     void TearDown() override {
         vcltest::UsePlatformGrabs();
-        Application->OnFormVisibilityChange = nullptr;
-        Application->OnFormMapping = nullptr;
         LayerTest::TearDown();
     }
     bool Holds() const { return form->InputGrabState() == igsHeld; }
@@ -29,11 +27,12 @@ TEST_F(GrabTest, HeldWhileVisibleAndEndedByHiding) {
     EXPECT_EQ(form->InputGrabState(), igsNone) << "hidden: asked for at the next show";
     ShowForm();
     ASSERT_TRUE(vcltest::WaitUntil([this] { return Holds(); }));
-    EXPECT_EQ(changes, std::vector<TInputGrabState>{igsHeld});
+    EXPECT_EQ(changes, std::vector<TInputGrabState>{igsHeld}) << "asking for it is not told";
 
     form->Hide();
     EXPECT_FALSE(form->InputGrab()) << "hiding ends the hold";
     EXPECT_EQ(form->InputGrabState(), igsNone);
+    EXPECT_EQ(changes, (std::vector<TInputGrabState>{igsHeld, igsNone})) << "the end is told";
     ShowForm();
     vcltest::ProcessEvents(50);
     EXPECT_EQ(form->InputGrabState(), igsNone) << "not taken up again by itself";
@@ -43,8 +42,7 @@ TEST_F(GrabTest, HeldWhileVisibleAndEndedByHiding) {
     form->SetInputGrab(false);
     EXPECT_EQ(form->InputGrabState(), igsNone);
     EXPECT_TRUE(vcltest::IsShowing(form)) << "released on request, still visible";
-    EXPECT_EQ(changes, (std::vector<TInputGrabState>{igsHeld, igsHeld}))
-        << "no event for what code set";
+    EXPECT_EQ(changes, (std::vector<TInputGrabState>{igsHeld, igsNone, igsHeld, igsNone}));
 }
 
 TEST_F(GrabTest, RefusedForASecondThenFailedAndStillTried) {
@@ -75,58 +73,77 @@ TEST_F(GrabTest, EqualValuesCostNothing) {
     ExpectNoEffect({{"InputGrab on", [f] { f->SetInputGrab(f->InputGrab()); }}});
 }
 
-// Once per handler, after it has run: the steps in between are not seen.
-TEST_F(GrabTest, VisibilityChangesAreToldOnceTheHandlerHasRun) {
-    auto* other = new TForm(nullptr);
-    std::vector<std::pair<bool, bool>> seen;
-    Application->OnFormVisibilityChange = [&](TObject*) {
-        seen.push_back({form->Visible(), other->Visible()});
-    };
+// A rule is followed where a handler left things, whatever the handler changed.
+TEST_F(GrabTest, TheHoldRuleIsFollowedOnceAHandlerHasRun) {
+    vcltest::SetGrabsGranted(true);
+    bool locked = false;
+    form->HoldInputWhile([&] { return locked && form->Visible(); });
     auto* button = Make<TButton>(form, "Button1");
     button->SetBounds(10, 10, 80, 25);
-    button->OnClick = [&](TObject*) {
-        other->Show();
-        form->Hide();
-        other->Hide();
-        form->Show();
-        other->Show();
-    };
-    ShowForm(); // outside a handler: told at the next turn of the event loop
-    EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, false}}));
+    button->OnClick = [&](TObject*) { locked = !locked; };
+    ShowForm();
+    EXPECT_FALSE(form->InputGrab());
     vcltest::Click(button);
-    EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}}));
-    vcltest::ProcessEvents();
-    EXPECT_EQ(seen.size(), 2u);
-    vcltest::Click(button); // shows and hides again, ends where it was: told all the same
-    EXPECT_EQ(seen.size(), 3u);
-    delete other;
+    EXPECT_TRUE(form->InputGrab());
+    EXPECT_TRUE(vcltest::WaitUntil([this] { return Holds(); }));
+    vcltest::Click(button);
+    EXPECT_FALSE(form->InputGrab());
+    EXPECT_EQ(form->InputGrabState(), igsNone);
 }
 
 // Before every map, with the form counted as visible and its window not yet on screen: a hold
-// decided there is asked for by that very show.
-TEST_F(GrabTest, MappingIsToldBeforeEachMap) {
+// the rule decides there is asked for by that very show.
+TEST_F(GrabTest, TheHoldRuleIsFollowedBeforeEachMap) {
     struct Seen {
-        TObject* sender;
         bool visible, showing;
         bool operator==(const Seen&) const = default;
     };
     std::vector<Seen> seen;
     vcltest::SetGrabsGranted(true);
-    Application->OnFormMapping = [&](TObject* sender) {
-        seen.push_back({sender, form->Visible(), vcltest::IsShowing(form)});
-        form->SetInputGrab(true);
-    };
+    form->HoldInputWhile([&] {
+        if (form->Visible())
+            seen.push_back({true, vcltest::IsShowing(form)});
+        return form->Visible();
+    });
     ShowForm();
-    ASSERT_EQ(seen, (std::vector<Seen>{{form, true, false}}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), (Seen{true, false}));
+    EXPECT_TRUE(form->InputGrab());
     EXPECT_TRUE(vcltest::WaitUntil([this] { return Holds(); }));
-    form->Show();
-    EXPECT_EQ(seen.size(), 1u) << "a window on screen does not map";
-    form->SetBorderStyle(bsNone); // Qt hides the window to change its flags, and maps it again
-    EXPECT_EQ(seen.size(), 2u);
     form->Hide();
+    seen.clear();
     form->Show();
-    EXPECT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen.back(), (Seen{form, true, false}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), (Seen{true, false}));
+    EXPECT_TRUE(vcltest::WaitUntil([this] { return Holds(); }));
+}
+
+// Shown or hidden outside any handler (the first show, the close box): each form's rule is
+// followed at the next turn of the event loop.
+TEST_F(GrabTest, EachFormFollowsItsRuleAfterChangesOutsideHandlers) {
+    auto* other = new TForm(nullptr);
+    form->HoldInputWhile([&] { return form->Visible() && !other->Visible(); });
+    other->HoldInputWhile([&] { return other->Visible(); });
+    ShowForm();
+    EXPECT_TRUE(form->InputGrab());
+    EXPECT_FALSE(other->InputGrab());
+    other->Show();
+    vcltest::ProcessEvents();
+    EXPECT_FALSE(form->InputGrab());
+    EXPECT_TRUE(other->InputGrab());
+    other->Hide();
+    vcltest::ProcessEvents();
+    EXPECT_TRUE(form->InputGrab());
+    EXPECT_FALSE(other->InputGrab());
+    delete other;
+}
+
+TEST_F(GrabTest, ARuleThatThrowsIsReportedAndLeavesTheHoldAsItWas) {
+    ShowForm();
+    form->SetInputGrab(true);
+    form->HoldInputWhile([]() -> bool { throw Exception("規則の誤り"); });
+    EXPECT_EQ(errors, std::vector<std::string>{"規則の誤り"});
+    EXPECT_TRUE(form->InputGrab());
 }
 
 TEST_F(GrabTest, WindowStateFollowsTheWindowManager) {

@@ -124,6 +124,7 @@ TEST_F(MemoTest, LinesBeforeTheEditorIsMadeAreTheEditorsLines) {
         TAlignment alignment;
         String text;
         String firstLine = ""; // set as line 0 before the editor is made, when not empty
+        bool wordWrap = true;
     };
     std::vector<Case> cases = {
         {"the board", 260, 60, 20, taCenter, kWide + "\r\n14時まで戻ります 内線1234"},
@@ -133,6 +134,8 @@ TEST_F(MemoTest, LinesBeforeTheEditorIsMadeAreTheEditorsLines) {
         {"empty lines and a word too long", 200, 60, 20, taLeftJustify,
          "\r\nSupercalifragilisticexpialidocious\r\n\r\nend"},
         {"a line set first", 260, 60, 20, taCenter, "会議室\r\n14時", kWide + " 内線1234"},
+        {"no word wrap", 260, 60, 20, taLeftJustify, kWide + "\r\n\r\nend", "", false},
+        {"no word wrap, a line set first", 200, 60, 20, taCenter, "会議室\r\n14時", kWide, false},
     };
     // Every wrap width breaks where the editor breaks, to the pixel.
     for (int width = 120; width <= 300; width += 9)
@@ -145,6 +148,7 @@ TEST_F(MemoTest, LinesBeforeTheEditorIsMadeAreTheEditorsLines) {
         auto* m = new TMemo(window);
         m->SetParent(window);
         m->SetVisible(false);
+        m->SetWordWrap(c.wordWrap);
         m->SetBounds(24, 32, c.width, c.height);
         m->Font()->Set(kDefaultFontName, 27, fsBold, clBlack);
         m->Font()->SetSize(c.points);
@@ -164,12 +168,13 @@ TEST_F(MemoTest, LinesBeforeTheEditorIsMadeAreTheEditorsLines) {
         };
         const std::vector<String> before = lines();
         EXPECT_GT(before.size(), 1u);
+        TStrings* held = m->Lines(); // a handler may keep it while the editor is made
         window->Show();
         m->SetVisible(true);
         vcltest::ProcessEvents();
         EXPECT_TRUE(vcltest::IsShowing(m));
         EXPECT_EQ(lines(), before);
-        EXPECT_EQ(m->Lines()->Text(), expectedText);
+        EXPECT_EQ(held->Text(), expectedText);
         delete window;
     }
 }

@@ -6,12 +6,18 @@
 // different files). The new content goes to a temporary file in the same folder, is flushed
 // with the folder and renamed over the old file, so a crash leaves the old file or the new
 // one. Reads take no lock: the rename makes every state they can see a whole file.
+//
+// A write waits a bounded time for the lock, so that a copy of the program stopped in its
+// save cannot freeze every other copy's window, and meets a file-size limit as a failure,
+// not as the SIGXFSZ that would end the program.
 
 #include "vcl/CodePage932.h"
 #include "vcl/IniFiles.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -19,6 +25,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace profile {
@@ -106,6 +113,64 @@ public:
 private:
     int fd_;
 };
+
+// Keeps SIGXFSZ from this thread for a scope, so that a write beyond RLIMIT_FSIZE fails with
+// EFBIG instead of ending the program; a SIGXFSZ raised meanwhile is taken back before the
+// old mask returns. One that was pending before is left as it was.
+class FileSizeSignalHeld {
+public:
+    FileSizeSignalHeld() {
+        sigemptyset(&signal_);
+        sigaddset(&signal_, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &signal_, &oldMask_);
+        sigset_t pending;
+        wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+    }
+    ~FileSizeSignalHeld() {
+        int saved = errno;
+        sigset_t pending;
+        if (!wasPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+            struct timespec none = {0, 0};
+            sigtimedwait(&signal_, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+        errno = saved;
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+    FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+private:
+    sigset_t signal_;
+    sigset_t oldMask_;
+    bool wasPending_ = false;
+};
+
+// The longest a write waits for another writer's lock before it fails.
+constexpr std::chrono::seconds kLockWait(5);
+
+// Takes the exclusive lock on fd, retrying until kLockWait has passed. Returns false with
+// errno set (EWOULDBLOCK when the time ran out).
+bool LockWithin(int fd) {
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        // Short pauses first, as a lock is mostly held for one write of a few milliseconds.
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
 
 enum class ReadResult { Ok, Missing, Failed };
 
@@ -238,6 +303,7 @@ bool ReplaceLocked(const std::string& path, const std::string& dir, const std::s
 
 bool WriteValue(const std::string& fileName, std::string_view section, std::string_view key,
                 std::string_view value) {
+    FileSizeSignalHeld fileSizeSignal;
     if (fileName.empty()) {
         errno = ENOENT;
         return false;
@@ -274,10 +340,8 @@ bool WriteValue(const std::string& fileName, std::string_view section, std::stri
                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
     if (lock.Get() < 0)
         return false;
-    while (flock(lock.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
+    if (!LockWithin(lock.Get()))
+        return false;
     return ReplaceLocked(path, dir, base, section, key, value);
     // The lock goes with its descriptor.
 }

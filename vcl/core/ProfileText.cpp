@@ -1,8 +1,11 @@
 // The profile rules on a file's bytes: finding a value and storing one. No file access here.
 //
 // A file is CP932 unless it starts with a UTF-8 BOM; then it is UTF-8 and its names and values
-// are converted at this boundary, so callers always deal in CP932 bytes. Everything after the
-// first NUL byte is invisible to reads and is kept as it is by writes.
+// are converted at this boundary, so callers always deal in CP932 bytes. A NUL byte ends the
+// text of its line; the rest of that line is invisible to reads and kept by writes.
+//
+// There is no comment syntax: a line starting with ';' is a key line like any other. Lines
+// before the first section line form the section with the empty name.
 
 #include "vcl/CodePage932.h"
 #include "vcl/IniFiles.h"
@@ -38,10 +41,15 @@ std::size_t CharLength(std::string_view s, std::size_t i, Encoding enc) {
     return 1;
 }
 
-std::string_view Trim(std::string_view s) {
-    // Blanks are all below 0x40, so they are never the trail byte of a double-byte character.
+// Blanks are all below 0x40, so they are never the trail byte of a double-byte character.
+std::string_view TrimLeading(std::string_view s) {
     while (!s.empty() && IsBlank(static_cast<unsigned char>(s.front())))
         s.remove_prefix(1);
+    return s;
+}
+
+std::string_view Trim(std::string_view s) {
+    s = TrimLeading(s);
     while (!s.empty() && IsBlank(static_cast<unsigned char>(s.back())))
         s.remove_suffix(1);
     return s;
@@ -72,11 +80,12 @@ bool NamesEqual(std::string_view a, std::string_view b, Encoding enc) {
     return true;
 }
 
-enum class LineKind { Blank, Comment, Section, Key };
+enum class LineKind { Blank, Section, Key };
 
 struct Line {
     std::size_t begin = 0; // first byte of the line
-    std::size_t end = 0;   // end of its text, before the line break
+    std::size_t end = 0;   // end of its text: the first NUL or the line break
+    std::size_t brk = 0;   // the line break, or the end of the file when there is none
     std::size_t next = 0;  // first byte after the line break
     LineKind kind = LineKind::Blank;
     std::string_view name;  // section name or key name, trimmed
@@ -86,7 +95,6 @@ struct Line {
 struct Parsed {
     Encoding enc = Encoding::Cp932;
     std::size_t bodyBegin = 0; // after the BOM
-    std::size_t bodyEnd = 0;   // at the first NUL, or the end of the file
     std::vector<Line> lines;
 };
 
@@ -97,17 +105,17 @@ void Classify(std::string_view file, Line& line, Encoding enc) {
         ++p;
     if (p == text.size())
         return; // blank
-    if (text[p] == ';') {
-        line.kind = LineKind::Comment;
-        return;
-    }
     if (text[p] == '[') {
+        // The name runs to the line's last ']' that is a character of its own.
+        std::size_t close = std::string_view::npos;
         for (std::size_t i = p + 1; i < text.size(); i += CharLength(text, i, enc)) {
-            if (text[i] == ']') {
-                line.kind = LineKind::Section;
-                line.name = Trim(text.substr(p + 1, i - p - 1));
-                return;
-            }
+            if (text[i] == ']')
+                close = i;
+        }
+        if (close != std::string_view::npos) {
+            line.kind = LineKind::Section;
+            line.name = Trim(text.substr(p + 1, close - p - 1));
+            return;
         }
         // Without its closing bracket the line is no section header; read it as a key line.
     }
@@ -128,23 +136,23 @@ Parsed Parse(std::string_view file) {
         parsed.enc = Encoding::Utf8;
         parsed.bodyBegin = kBom.size();
     }
-    std::size_t nul = file.find('\0', parsed.bodyBegin);
-    parsed.bodyEnd = nul == std::string_view::npos ? file.size() : nul;
 
     // CR, LF and CRLF all end a line; none of them can be a trail byte.
     std::size_t pos = parsed.bodyBegin;
-    while (pos < parsed.bodyEnd) {
+    while (pos < file.size()) {
         Line line;
         line.begin = pos;
         std::size_t brk = file.find_first_of("\r\n", pos);
-        if (brk == std::string_view::npos || brk >= parsed.bodyEnd) {
-            line.end = line.next = parsed.bodyEnd;
+        if (brk == std::string_view::npos) {
+            line.brk = line.next = file.size();
         } else {
-            line.end = brk;
+            line.brk = brk;
             line.next = brk + 1;
-            if (file[brk] == '\r' && brk + 1 < parsed.bodyEnd && file[brk + 1] == '\n')
+            if (file[brk] == '\r' && brk + 1 < file.size() && file[brk + 1] == '\n')
                 line.next = brk + 2;
         }
+        std::size_t nul = file.substr(pos, line.brk - pos).find('\0');
+        line.end = nul == std::string_view::npos ? line.brk : pos + nul;
         Classify(file, line, parsed.enc);
         parsed.lines.push_back(line);
         pos = line.next;
@@ -154,27 +162,37 @@ Parsed Parse(std::string_view file) {
 
 // Where a key stands: the first section of the name and the first key of the name in it.
 struct Found {
-    std::ptrdiff_t section = -1; // index of the header line
-    std::ptrdiff_t key = -1;     // index of the key line
-    std::ptrdiff_t last = -1;    // index of the section's last line that is not blank
+    bool section = false;
+    std::ptrdiff_t key = -1; // index of the key line
+    // Where a new key of the section goes: after its header or its last line that is not
+    // blank, or at the top for the section with the empty name when it holds none.
+    std::size_t insertAt = 0;
+    bool needsBreak = false; // that line ends the file without a line break
 };
 
+// Section and key are the caller's names without their blanks.
 Found Find(const Parsed& parsed, std::string_view section, std::string_view key) {
     Found found;
-    const auto& lines = parsed.lines;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == LineKind::Section && NamesEqual(lines[i].name, section, parsed.enc)) {
-            found.section = static_cast<std::ptrdiff_t>(i);
-            found.last = found.section;
-            for (std::size_t j = i + 1; j < lines.size() && lines[j].kind != LineKind::Section;
-                 ++j) {
-                if (lines[j].kind != LineKind::Blank)
-                    found.last = static_cast<std::ptrdiff_t>(j);
-                if (found.key < 0 && lines[j].kind == LineKind::Key &&
-                    NamesEqual(lines[j].name, key, parsed.enc))
-                    found.key = static_cast<std::ptrdiff_t>(j);
-            }
-            break; // a repeated section is never looked at
+    bool inSection = section.empty(); // the lines before the first header
+    if (inSection) {
+        found.section = true;
+        found.insertAt = parsed.bodyBegin;
+    }
+    for (std::size_t i = 0; i < parsed.lines.size(); ++i) {
+        const Line& line = parsed.lines[i];
+        if (line.kind == LineKind::Section) {
+            if (inSection)
+                break; // a repeated section is never looked at
+            inSection = NamesEqual(line.name, section, parsed.enc);
+            found.section = inSection;
+        } else if (!inSection || line.kind == LineKind::Blank) {
+            continue;
+        } else if (found.key < 0 && NamesEqual(line.name, key, parsed.enc)) {
+            found.key = static_cast<std::ptrdiff_t>(i);
+        }
+        if (inSection) {
+            found.insertAt = line.next;
+            found.needsBreak = line.brk == line.next;
         }
     }
     return found;
@@ -266,6 +284,8 @@ bool HoldsLineBreakOrNul(std::string_view s) {
 
 std::optional<std::string> Lookup(std::string_view file, std::string_view section,
                                   std::string_view key, std::size_t limit) {
+    section = Trim(section);
+    key = Trim(key);
     Parsed parsed = Parse(file);
     std::string fileSection(section), fileKey(key);
     if (parsed.enc == Encoding::Utf8) {
@@ -289,8 +309,11 @@ std::optional<std::string> Update(std::string_view file, std::string_view sectio
     // A line break in a name or value would add lines of its own to the file.
     if (HoldsLineBreakOrNul(section) || HoldsLineBreakOrNul(key) || HoldsLineBreakOrNul(value))
         return std::nullopt;
-    while (!value.empty() && IsBlank(static_cast<unsigned char>(value.front())))
-        value.remove_prefix(1);
+    // A section or key that this write creates is spelt as the caller's name without its
+    // leading blanks; names are matched without any of their blanks.
+    section = TrimLeading(section);
+    key = TrimLeading(key);
+    value = TrimLeading(value);
 
     Parsed parsed = Parse(file);
     std::string fileSection(section), fileKey(key), fileValue(value);
@@ -303,7 +326,7 @@ std::optional<std::string> Update(std::string_view file, std::string_view sectio
         fileKey = *k;
         fileValue = *v;
     }
-    Found found = Find(parsed, fileSection, fileKey);
+    Found found = Find(parsed, Trim(fileSection), Trim(fileKey));
 
     std::string out;
     out.reserve(file.size() + fileSection.size() + fileKey.size() + fileValue.size() + 8);
@@ -318,16 +341,15 @@ std::optional<std::string> Update(std::string_view file, std::string_view sectio
 
     std::string added;
     std::size_t at;
-    if (found.section >= 0) {
+    if (found.section) {
         // After the last line of the section that is not blank, so that blank lines before
         // the next section stay where they are.
-        const Line& last = parsed.lines[static_cast<std::size_t>(found.last)];
-        at = last.next;
-        if (last.next == last.end)
-            added.append(kLineEnd); // the file ended without a line break
+        at = found.insertAt;
+        if (found.needsBreak)
+            added.append(kLineEnd);
         added.append(fileKey).append("=").append(fileValue).append(kLineEnd);
     } else {
-        at = parsed.bodyEnd;
+        at = file.size();
         if (at > parsed.bodyBegin && file[at - 1] != '\r' && file[at - 1] != '\n')
             added.append(kLineEnd);
         added.append("[").append(fileSection).append("]").append(kLineEnd);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaEnum>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -17,7 +18,7 @@
 #include <QWindow>
 
 namespace vcl {
-extern int grabOverride; // in Forms.cpp
+extern int grabOverride; // in InputGrab.cpp
 } // namespace vcl
 
 namespace vcltest {
@@ -306,9 +307,89 @@ int DarkPixels(TControl* control) {
     return dark;
 }
 
-long QtCallCount() {
-    return vcl::qtCallCount;
+struct QtWatch::Impl : QObject {
+    std::vector<String> seen;
+    qsizetype widgets = 0;
+    int flashTime = 0;
+
+    static bool IsChange(QEvent::Type type) {
+        switch (type) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::PaletteChange:
+        case QEvent::FontChange:
+        case QEvent::EnabledChange:
+        case QEvent::ReadOnlyChange:
+        case QEvent::ToolTipChange:
+        case QEvent::StyleChange:
+        case QEvent::ParentChange:
+        case QEvent::ZOrderChange:
+        case QEvent::WindowTitleChange:
+        case QEvent::WindowIconChange:
+        case QEvent::WindowStateChange:
+        case QEvent::ActionAdded:
+        case QEvent::ActionChanged:
+        case QEvent::ActionRemoved:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::LayoutRequest:
+        case QEvent::CursorChange:
+        case QEvent::UpdateRequest:
+        case QEvent::Paint:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    static String Describe(const QWidget* widget) {
+        QString name;
+        for (const QWidget* w = widget; w && name.isEmpty(); w = w->parentWidget())
+            name = w->objectName();
+        if (widget->objectName().isEmpty())
+            name += QLatin1Char('/') + QLatin1String(widget->metaObject()->className());
+        return vcl::FromQ(name);
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object->isWidgetType() && IsChange(event->type())) {
+            const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+            seen.push_back(Describe(static_cast<QWidget*>(object)) + " " + (type ? type : "?"));
+        }
+        return false;
+    }
+};
+
+QtWatch::QtWatch() : impl_(std::make_unique<Impl>()) {
+    impl_->flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    ProcessEvents();
+    impl_->widgets = QApplication::allWidgets().size();
+    QCoreApplication::instance()->installEventFilter(impl_.get());
 }
+
+QtWatch::~QtWatch() {
+    QCoreApplication::instance()->removeEventFilter(impl_.get());
+    QApplication::setCursorFlashTime(impl_->flashTime);
+}
+
+std::vector<String> QtWatch::Changes(bool repaints) {
+    ProcessEvents();
+    std::vector<String> changes;
+    const qsizetype widgets = QApplication::allWidgets().size();
+    if (widgets != impl_->widgets)
+        changes.push_back("widgets: " + std::to_string(impl_->widgets) + " -> " +
+                          std::to_string(widgets));
+    for (const String& change : impl_->seen) {
+        const bool repaint = change.ends_with(" Paint") || change.ends_with(" UpdateRequest");
+        if (repaints || !repaint)
+            changes.push_back(change);
+    }
+    return changes;
+}
+
 long EventCount() {
     return vcl::eventCount;
 }

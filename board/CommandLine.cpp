@@ -1,0 +1,79 @@
+#include "board/CommandLine.h"
+
+#include "vcl/CommandLine.h"
+
+#include <cstdio>
+
+#ifndef MORIVAN_VERSION
+#error "MORIVAN_VERSION comes from the project version"
+#endif
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1; // no display, or the answer could not be written
+constexpr int kExitUsage = 2;
+
+const char kUsage[] = "使い方 / usage: morivan [--help | --version]\n";
+
+const char kHelp[] =
+    "\n"
+    "モリバン: 席を外すとき、行き先を全画面に表示する行き先表示板です。\n"
+    "Away board: shows where you have gone on a full-screen away display.\n"
+    "オプションなしで起動すると行き先の一覧を開きます。\n"
+    "Started without options, it opens its board of destinations.\n"
+    "\n"
+    "オプション / options:\n"
+    "  -h, --help     この説明を表示して終了 / show this help and exit\n"
+    "  -v, --version  バージョンを表示して終了 / show the version and exit\n"
+    "\n"
+    "終了コード / exit status:\n"
+    "  0  正常終了 / success\n"
+    "  1  画面に接続できません / cannot open the display (or the answer could not be written)\n"
+    "  2  オプションの誤り / invalid command line\n"
+    "\n"
+    "詳しくは / see also: man morivan\n";
+
+const char kVersion[] =
+    "モリバン " MORIVAN_VERSION "\n"
+    "行き先表示板: 席を外すとき、行き先を全画面に表示します / away board: shows where you have "
+    "gone on a full-screen display\n";
+
+int Refuse(const char* what, const String& offending) {
+    std::fprintf(stderr, "morivan: %s: %s\n%s", what, offending.c_str(), kUsage);
+    std::fputs("詳しくは / more: morivan --help\n", stderr);
+    return kExitUsage;
+}
+
+} // namespace
+
+int CheckStart(int argc, char* argv[]) {
+    const vcl::ParsedCommandLine line =
+        vcl::ParseCommandLine(argc, argv, {{"h", "help"}, {"v", "version"}});
+    switch (line.fault) {
+    case vcl::CommandLineFault::None:
+        break;
+    case vcl::CommandLineFault::UnknownOption:
+        return Refuse("不明なオプション / unknown option", line.offending);
+    case vcl::CommandLineFault::UnexpectedValue:
+        return Refuse("このオプションは値を取りません / option takes no value", line.offending);
+    case vcl::CommandLineFault::UnexpectedArgument:
+        return Refuse("引数は取りません / unexpected argument", line.offending);
+    }
+    if (!line.given.empty()) {
+        // --help wins over --version, whichever came first.
+        const bool help = line.given.front() == "help";
+        std::fputs(help ? kUsage : kVersion, stdout);
+        if (help)
+            std::fputs(kHelp, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailure;
+    }
+
+    const String problem = vcl::DisplayProblem();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "morivan: 画面に接続できません / cannot open the display: %s\n",
+                     problem.c_str());
+        return kExitFailure;
+    }
+    return -1;
+}

@@ -1,0 +1,184 @@
+"""The command line and the start without a display: --help and --version answer and end the
+program without a display and without touching the settings, anything else is refused with
+status 2, and a program that cannot reach a display says so in one line and ends with status 1,
+never with Qt's abort and its core file. Where a display is there, the program still starts
+whichever way the platform is chosen."""
+
+import os
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from harness import SOURCE_ROOT, Desktop, wait_for
+
+
+def project_version():
+    with open(os.path.join(SOURCE_ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(morivan VERSION ([0-9.]+)", f.read()).group(1)
+
+
+def free_display():
+    n = 90
+    while os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
+        n += 1
+    return ":%d" % n
+
+
+def allow_core_files():
+    resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+
+
+class Bare(unittest.TestCase):
+    """The program with fresh folders and no display at all, in an empty working folder where
+    a core file would land."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="morivan-cli-")
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+        self.cwd = os.path.join(self.tmp, "cwd")
+        self.home = os.path.join(self.tmp, "home")
+        self.runtime = os.path.join(self.tmp, "runtime")
+        for path in (self.cwd, self.home, self.runtime):
+            os.makedirs(path, mode=0o700)
+
+    def env(self, extra=None):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "QT_", "WAYLAND", "DISPLAY", "DBUS_"))}
+        env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "XDG_STATE_HOME": os.path.join(self.home, "state"),
+            "XDG_RUNTIME_DIR": self.runtime,
+            "LANG": "C.UTF-8",
+        })
+        env.update(extra or {})
+        return env
+
+    def run_program(self, args, extra_env=None):
+        return subprocess.run([Desktop.binary()] + args, env=self.env(extra_env), cwd=self.cwd,
+                              capture_output=True, text=True, timeout=30,
+                              preexec_fn=allow_core_files)
+
+    def assert_nothing_written(self):
+        self.assertEqual(os.listdir(self.home), [], "the settings and the marker are untouched")
+        self.assertEqual(os.listdir(self.cwd), [], "no core file, nothing else")
+
+
+class Answers(Bare):
+    USAGE = "使い方 / usage: morivan [--help | --version]"
+
+    # arguments, exit status, lines that stdout begins with, texts that stderr holds
+    CASES = [
+        (["--version"], 0, ["モリバン %s" % project_version()], []),
+        (["-v"], 0, ["モリバン %s" % project_version()], []),
+        (["--help"], 0, [USAGE], []),
+        (["-h"], 0, [USAGE], []),
+        (["--version", "--help"], 0, [USAGE], []),
+        (["-vh"], 0, [USAGE], []),
+        (["--"], None, [], []),  # the end of the options alone is no option: the start goes on
+        (["--foo"], 2, [], ["unknown option: --foo", USAGE]),
+        (["-x"], 2, [], ["unknown option: -x", USAGE]),
+        (["--help", "--foo"], 2, [], ["unknown option: --foo", USAGE]),
+        (["--version=2"], 2, [], ["option takes no value: --version=2", USAGE]),
+        (["settings.ini"], 2, [], ["unexpected argument: settings.ini", USAGE]),
+        (["--", "--help"], 2, [], ["unexpected argument: --help", USAGE]),
+    ]
+
+    def test_each_command_line_answers_with_its_status_and_touches_nothing(self):
+        for args, status, out_lines, err_texts in self.CASES:
+            with self.subTest(args=args):
+                res = self.run_program(args)
+                if status is None:  # no display here: the start ends at the display check
+                    self.assertEqual(res.returncode, 1, res.stderr)
+                    self.assertIn("cannot open the display", res.stderr)
+                    continue
+                self.assertEqual(res.returncode, status, res.stdout + res.stderr)
+                self.assertEqual(res.stdout.splitlines()[:len(out_lines)], out_lines)
+                for text in err_texts:
+                    self.assertIn(text, res.stderr)
+                if status == 0:
+                    self.assertEqual(res.stderr, "")
+                else:
+                    self.assertEqual(res.stdout, "", "a refusal says nothing on stdout")
+                    self.assertLessEqual(len(res.stderr.splitlines()), 3, res.stderr)
+                self.assert_nothing_written()
+
+    def test_version_has_a_description_and_help_lists_both_options_in_both_languages(self):
+        version = self.run_program(["--version"]).stdout.splitlines()
+        self.assertEqual(len(version), 2, version)
+        self.assertIn("行き先", version[1])
+        self.assertIn("away board", version[1])
+        help_text = self.run_program(["--help"]).stdout
+        for text in ("-h, --help", "-v, --version", "show the version and exit",
+                     "バージョンを表示", "cannot open the display", "man morivan"):
+            self.assertIn(text, help_text)
+
+    def test_an_answer_that_cannot_be_written_fails(self):
+        with open("/dev/full", "w") as full:
+            res = subprocess.run([Desktop.binary(), "--version"], env=self.env(), cwd=self.cwd,
+                                 stdout=full, stderr=subprocess.PIPE, timeout=30)
+        self.assertEqual(res.returncode, 1)
+
+
+class NoDisplay(Bare):
+    MESSAGE = "morivan: 画面に接続できません / cannot open the display: "
+
+    def test_without_a_reachable_display_one_line_and_status_1_without_a_core(self):
+        absent = free_display()
+        cases = [
+            # environment, what the message names
+            ({}, "DISPLAY is not set"),
+            ({"DISPLAY": absent}, "DISPLAY=" + absent),
+            ({"DISPLAY": absent, "QT_QPA_PLATFORM": "xcb"}, "DISPLAY=" + absent),
+            ({"XDG_SESSION_TYPE": "wayland"},
+             "WAYLAND_DISPLAY is not set, DISPLAY is not set"),
+            ({"WAYLAND_DISPLAY": "wayland-none", "DISPLAY": absent},
+             "WAYLAND_DISPLAY=wayland-none, DISPLAY=" + absent),
+            ({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-none"},
+             "WAYLAND_DISPLAY=wayland-none"),
+        ]
+        for extra, named in cases:
+            with self.subTest(env=extra):
+                res = self.run_program([], extra)
+                self.assertNotEqual(res.returncode, -signal.SIGABRT, "Qt's abort: " + res.stderr)
+                self.assertEqual(res.returncode, 1, res.stderr)
+                self.assertEqual(res.stderr, self.MESSAGE + named + "\n")
+                self.assertEqual(res.stdout, "")
+                self.assert_nothing_written()
+
+    def test_the_offscreen_platform_needs_no_display(self):
+        proc = subprocess.Popen([Desktop.binary()], env=self.env({"QT_QPA_PLATFORM": "offscreen"}),
+                                cwd=self.cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            settings = os.path.join(self.home, "config", "morivan", "MORIVAN.ini")
+            wait_for(lambda: os.path.exists(settings) or proc.poll() is not None, 20,
+                     "the first start to seed the settings")
+            self.assertIsNone(proc.poll(), proc.stderr.read() if proc.poll() is not None else "")
+        finally:
+            proc.terminate()
+            proc.wait(10)
+            proc.stderr.close()
+
+
+class WithDisplay(unittest.TestCase):
+    def test_the_program_starts_whichever_way_the_platform_is_chosen(self):
+        cases = [
+            # Qt's own choice in a Wayland session without a compositor: Wayland, then X11.
+            {"QT_QPA_PLATFORM": "", "XDG_SESSION_TYPE": "wayland"},
+            {"QT_QPA_PLATFORM": "", "WAYLAND_DISPLAY": "wayland-none"},
+            {"QT_QPA_PLATFORM": "wayland;xcb", "WAYLAND_DISPLAY": "wayland-none"},
+        ]
+        with Desktop() as d:
+            for extra in cases:
+                with self.subTest(env=extra):
+                    d.start(extra)
+                    self.assertTrue(d.running())
+                    d.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,166 @@
+#include "vcl/Application.h"
+
+#include "vcl/Forms.h"
+#include "vcl/Internal.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+TApplication* Application = new TApplication(); // lives as long as the program
+
+namespace {
+int handlerDepth = 0;
+} // namespace
+
+void DispatchEvent(const TNotifyEvent& handler, TObject* sender) {
+    if (!handler)
+        return;
+    ++vcl::eventCount;
+    ++handlerDepth;
+    try {
+        handler(sender);
+    } catch (const std::exception& e) {
+        Application->HandleException(sender, e);
+    } catch (...) {
+        Application->HandleException(sender, Exception("不明なエラーが発生しました"));
+    }
+    // The holds follow where the handler left the forms, not the steps in between.
+    if (--handlerDepth == 0 && Application)
+        Application->UpdateInputHolds();
+}
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+    DestroyForms();
+}
+
+void TApplication::Initialize() {
+    if (!QCoreApplication::instance()) {
+        // The program takes no command line.
+        static int argc = 1;
+        static char name[] = "morivan";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    QApplication::setQuitOnLastWindowClosed(false);
+    QFont::insertSubstitution(QString::fromUtf8(kDefaultFontName), QStringLiteral("IPAPGothic"));
+    QApplication::setStyle(vcl::CreateStyle());
+    QApplication::setFont(vcl::ToQFont(TFont()));
+    // The form's ActiveControl follows the focus that the user moves.
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+        if (vcl::focusTrackingPaused > 0)
+            return;
+        TControl* control = vcl::ControlAt(now);
+        auto* win = dynamic_cast<TWinControl*>(control);
+        TForm* form = vcl::ParentForm(control);
+        if (win && form && win != form)
+            form->FocusMovedTo(win);
+    });
+}
+
+void TApplication::SetTitle(const String& value) {
+    title_ = value;
+}
+
+void TApplication::FormCreated(TForm* form) {
+    forms_.push_back(form);
+    if (!mainForm_)
+        mainForm_ = form;
+}
+
+void TApplication::FormDestroyed(TForm* form) {
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+    holdingForms_.erase(std::remove(holdingForms_.begin(), holdingForms_.end(), form),
+                        holdingForms_.end());
+    if (mainForm_ == form)
+        mainForm_ = nullptr;
+}
+
+void TApplication::Run() {
+    Initialize();
+    if (!mainForm_)
+        return;
+    mainForm_->Show();
+    if (terminated_)
+        return;
+    QApplication::exec();
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    if (QCoreApplication::instance())
+        QCoreApplication::quit();
+}
+
+void TApplication::ProcessMessages() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+// A show or hide inside a handler is followed when the handler ends; one outside any handler
+// at the next turn of the event loop.
+void TApplication::FormVisibilityChanged() {
+    if (handlerDepth > 0 || holdsPending_ || !QCoreApplication::instance())
+        return;
+    holdsPending_ = true;
+    QTimer::singleShot(0, qApp, [this] {
+        holdsPending_ = false;
+        UpdateInputHolds();
+    });
+}
+
+void TApplication::HoldRuleStated(TForm* form) {
+    if (std::find(holdingForms_.begin(), holdingForms_.end(), form) == holdingForms_.end())
+        holdingForms_.push_back(form);
+}
+
+// A hold applied here may map a window again, which asks for this again: the holds decided
+// here already stand.
+void TApplication::UpdateInputHolds() {
+    if (updatingHolds_ || holdingForms_.empty())
+        return;
+    updatingHolds_ = true;
+    const std::vector<TForm*> forms = holdingForms_;
+    for (TForm* form : forms)
+        form->ApplyHoldRule();
+    updatingHolds_ = false;
+}
+
+void TApplication::HandleException(TObject* Sender, const std::exception& E) {
+    String message = E.what();
+    if (OnException) {
+        try {
+            OnException(Sender, E);
+            return;
+        } catch (const std::exception& inner) {
+            message = inner.what();
+        } catch (...) {
+            return;
+        }
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s: %s.\n", title_.c_str(), message.c_str());
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, vcl::ToQ(title_), vcl::ToQ(message + "."),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+void TApplication::DestroyForms() {
+    const std::vector<TForm*> forms = forms_;
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+        delete *it;
+    forms_.clear();
+    mainForm_ = nullptr;
+    terminated_ = false;
+}

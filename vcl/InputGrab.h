@@ -1,0 +1,70 @@
+#pragma once
+// A form's hold on the keyboard and the pointer, and the window manager workarounds that a
+// holding window needs: with FormsX11, the only place where the layer works around the window
+// manager. The form calls it at a few named moments of its show and hide.
+
+#include <functional>
+
+class QTimer;
+class QWidget;
+class TForm;
+
+// Where a form's hold on the keyboard and the pointer stands.
+enum TInputGrabState {
+    igsNone,   // not asked for, or the form is hidden
+    igsTrying, // asked for; another client holds a grab or the window is not viewable yet
+    igsHeld,   // the keyboard and the pointer come only to this form
+    igsFailed  // not had within a second; still tried now and then
+};
+
+namespace vcl {
+
+// The platform stacks windows (the offscreen one keeps no order).
+bool CanStack();
+
+class InputGrab {
+public:
+    // window: the form's own top-level widget, which lives as long as the form. mapAgain hides
+    // the window and shows it again as the form shows it.
+    InputGrab(TForm& form, QWidget* window, std::function<void()> mapAgain);
+    ~InputGrab();
+    InputGrab(const InputGrab&) = delete;
+    InputGrab& operator=(const InputGrab&) = delete;
+
+    bool Requested() const { return requested_; }
+    TInputGrabState State() const { return state_; }
+    // Asks for the hold or ends it. A visible window whose bypass changes maps again.
+    void Request(bool on);
+
+    // The form's moments.
+    void BeforeMap();     // the window is about to map
+    bool MapAgainIfNew(); // Qt has shown it: a window made anew at the map maps again bypassing
+    void FitFullScreen(); // a borderless window has been shown full screen
+    void Activate();      // the form wants to be the active window
+    void AfterShow();     // the window is on screen
+    void AfterHide();     // the window has gone
+    void BorderChanged(); // the border style changed
+
+private:
+    bool Bypasses() const;
+    void ApplyBypass();
+    void SyncBypass();
+    void ForgetStaleWindowState();
+    unsigned long long NativeWindow() const;
+    void Start();
+    void Keep();
+    void Drop();
+    void SetState(TInputGrabState state);
+
+    TForm& form_;
+    QWidget* window_;
+    std::function<void()> mapAgain_;
+    bool requested_ = false;
+    TInputGrabState state_ = igsNone;
+    QTimer* timer_ = nullptr;
+    long long deadline_ = 0; // ms of the steady clock: until then a failed try is waited on
+    unsigned long long bypassedWindow_ = 0; // the native window made override-redirect
+    bool remapping_ = false;                // mapping a window made anew again, bypassing
+};
+
+} // namespace vcl

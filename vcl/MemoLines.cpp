@@ -1,0 +1,227 @@
+#include "vcl/MemoLines.h"
+#include "vcl/Internal.h"
+#include "vcl/Widgets.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace vcl {
+
+// "\r\n" and a lone "\r" become the editor's line break.
+QString ToEditorText(const String& text) {
+    QString s = ToQ(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QChar('\r'), QChar('\n'));
+    return s;
+}
+
+String FromEditorText(const QString& text) {
+    QString s = text;
+    s.replace(QChar('\n'), QStringLiteral("\r\n"));
+    return FromQ(s);
+}
+
+namespace {
+
+// One displayed line: its block and its part of the block's text.
+struct DisplayLine {
+    QTextBlock block;
+    int start = 0;
+    int length = 0;
+};
+
+std::vector<DisplayLine> DisplayLines(QTextDocument* document) {
+    document->documentLayout()->documentSize(); // lays out the whole text
+    std::vector<DisplayLine> lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextLayout* layout = block.layout();
+        const int count = layout ? layout->lineCount() : 0;
+        if (count == 0) {
+            lines.push_back({block, 0, int(block.length()) - 1});
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.push_back({block, line.textStart(), line.textLength()});
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+std::vector<LineSpan> BreakLines(const QString& text, const QFont& font, bool wordWrap,
+                                 int wrapWidth, TAlignment alignment) {
+    QTextOption option;
+    option.setWrapMode(kMemoWrapMode);
+    option.setAlignment(TextAlignment(alignment));
+    const qreal lineWidth = std::max(0, wrapWidth - 2 * kMemoMargin);
+    std::vector<LineSpan> lines;
+    for (int start = 0;;) {
+        int end = int(text.indexOf(QChar('\n'), start));
+        if (end < 0)
+            end = int(text.size());
+        if (!wordWrap) {
+            lines.push_back({start, end - start});
+        } else {
+            QTextLayout layout(text.mid(start, end - start), font);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(lineWidth);
+            layout.endLayout();
+            if (layout.lineCount() == 0)
+                lines.push_back({start, end - start});
+            for (int i = 0; i < layout.lineCount(); ++i) {
+                const QTextLine line = layout.lineAt(i);
+                lines.push_back({start + line.textStart(), line.textLength()});
+            }
+        }
+        if (end >= int(text.size()))
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// --- LaidOutLines ---
+
+int LaidOutLines::Count() const {
+    return int(Lines().size());
+}
+
+String LaidOutLines::Strings(int index) const {
+    const auto& lines = Lines();
+    if (index < 0 || index >= int(lines.size()))
+        return String();
+    return FromQ(text_.mid(lines[size_t(index)].start, lines[size_t(index)].length));
+}
+
+void LaidOutLines::SetStrings(int index, const String& text) {
+    const QString replacement = ToEditorText(HeldByCp932(text));
+    const auto& lines = Lines();
+    if (index < 0 || index >= int(lines.size()))
+        return;
+    const LineSpan line = lines[size_t(index)];
+    if (text_.mid(line.start, line.length) == replacement)
+        return;
+    text_.replace(line.start, line.length, replacement); // what ends the line stays
+    linesValid_ = false;
+}
+
+String LaidOutLines::Text() const {
+    return FromEditorText(text_);
+}
+
+void LaidOutLines::SetText(const String& text) {
+    const QString plain = ToEditorText(HeldByCp932(text));
+    if (plain == text_)
+        return;
+    text_ = plain;
+    linesValid_ = false;
+}
+
+QString LaidOutLines::TakeText() {
+    lines_.clear();
+    linesValid_ = false;
+    return std::exchange(text_, QString());
+}
+
+const std::vector<LineSpan>& LaidOutLines::Lines() const {
+    const QFont font = ToQFont(*memo_->Font());
+    const bool wordWrap = memo_->WordWrap();
+    const int width = memo_->WrapWidth();
+    const TAlignment alignment = memo_->Alignment();
+    if (linesValid_ && font == font_ && wordWrap == wordWrap_ && width == width_ &&
+        alignment == alignment_)
+        return lines_;
+    lines_ = BreakLines(text_, font, wordWrap, width, alignment);
+    linesValid_ = true;
+    font_ = font;
+    wordWrap_ = wordWrap;
+    width_ = width;
+    alignment_ = alignment;
+    return lines_;
+}
+
+// --- EditorLines ---
+
+EditorLines::EditorLines(TMemo* memo, QString text) : memo_(memo) {
+    Wait(text); // laid out when the editor is shown or read
+}
+
+void EditorLines::Wait(const QString& text) {
+    waiting_ = text;
+    memo_->Wait(TMemo::kWaitingText);
+}
+
+QString EditorLines::PlainText() const {
+    if (memo_->Waits(TMemo::kWaitingText))
+        return waiting_;
+    return memo_->Live<MemoWidget>()->toPlainText();
+}
+
+QTextDocument* EditorLines::Document() const {
+    memo_->Widget(); // brings the font and the text that wait into the editor
+    return memo_->Live<MemoWidget>()->document();
+}
+
+void EditorLines::LayOut() {
+    auto* editor = memo_->Live<MemoWidget>();
+    const QSignalBlocker blocker(editor);
+    editor->setPlainText(waiting_);
+    waiting_.clear();
+    editor->FormatText();
+}
+
+int EditorLines::Count() const {
+    return int(DisplayLines(Document()).size());
+}
+
+String EditorLines::Strings(int index) const {
+    const auto lines = DisplayLines(Document());
+    if (index < 0 || index >= int(lines.size()))
+        return String();
+    const DisplayLine& line = lines[size_t(index)];
+    return FromQ(line.block.text().mid(line.start, line.length));
+}
+
+void EditorLines::SetStrings(int index, const String& text) {
+    const QString replacement = ToEditorText(HeldByCp932(text));
+    QTextDocument* document = Document();
+    const auto lines = DisplayLines(document);
+    if (index < 0 || index >= int(lines.size()))
+        return;
+    const DisplayLine& line = lines[size_t(index)];
+    if (line.block.text().mid(line.start, line.length) == replacement)
+        return;
+    const QSignalBlocker blocker(memo_->Live<MemoWidget>());
+    QTextCursor cursor(document);
+    cursor.setPosition(line.block.position() + line.start);
+    cursor.setPosition(line.block.position() + line.start + line.length, QTextCursor::KeepAnchor);
+    cursor.insertText(replacement); // what ends the line stays
+}
+
+String EditorLines::Text() const {
+    return FromEditorText(PlainText());
+}
+
+void EditorLines::SetText(const String& text) {
+    const QString plain = ToEditorText(HeldByCp932(text));
+    if (plain == PlainText())
+        return;
+    auto* editor = memo_->Live<MemoWidget>();
+    if (!editor->isVisible()) {
+        Wait(plain);
+        return;
+    }
+    const QSignalBlocker blocker(editor);
+    editor->setPlainText(plain);
+    editor->FormatText();
+}
+
+} // namespace vcl

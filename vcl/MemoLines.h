@@ -1,0 +1,103 @@
+#pragma once
+// A memo's Lines. Without an editor the memo keeps its text and breaks it into displayed
+// lines with text layouts; once its editor is made, the lines are those of the editor's
+// document. The memo swaps the one for the other once, as the editor is made.
+
+#include "vcl/StdCtrls.h"
+
+#include <QFont>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QTextDocument;
+
+namespace vcl {
+
+class MemoWidget;
+
+// "\r\n" and a lone "\r" become the editor's line break, and back.
+QString ToEditorText(const String& text);
+String FromEditorText(const QString& text);
+
+// One displayed line of a text: where it starts and how long it is.
+struct LineSpan {
+    int start = 0;
+    int length = 0;
+};
+
+// The displayed lines of a text, broken as the editor breaks them: each paragraph laid out in
+// the font, at the wrap width less the margins, word by word and within a word where one does
+// not fit, with the alignment; without word wrap, one line per paragraph.
+std::vector<LineSpan> BreakLines(const QString& text, const QFont& font, bool wordWrap,
+                                 int wrapWidth, TAlignment alignment);
+
+// A memo without an editor: a memo never shown costs neither an editor nor a text document.
+class LaidOutLines : public TStrings {
+public:
+    explicit LaidOutLines(const TMemo* memo) : memo_(memo) {}
+    int Count() const override;
+    String Strings(int index) const override;
+    void SetStrings(int index, const String& text) override;
+    String Text() const override;
+    void SetText(const String& text) override;
+    // The text, handed over to the editor just made.
+    QString TakeText();
+
+private:
+    const std::vector<LineSpan>& Lines() const;
+
+    const TMemo* memo_;
+    QString text_;
+    // The lines as last broken, and what they were broken for.
+    mutable std::vector<LineSpan> lines_;
+    mutable bool linesValid_ = false;
+    mutable QFont font_;
+    mutable bool wordWrap_ = true;
+    mutable int width_ = -1;
+    mutable TAlignment alignment_ = taLeftJustify;
+};
+
+// A memo with its editor: the lines of the editor's document. A text set while the memo
+// cannot be seen waits here, unlaid out, until it is shown or read (a long text costs its
+// whole layout).
+class EditorLines : public TStrings {
+public:
+    EditorLines(TMemo* memo, QString text);
+    int Count() const override;
+    String Strings(int index) const override;
+    void SetStrings(int index, const String& text) override;
+    String Text() const override;
+    void SetText(const String& text) override;
+    // Puts a text that waits into the editor (its font is in place by then).
+    void LayOut();
+
+private:
+    void Wait(const QString& text);
+    QString PlainText() const;
+    // The document laid out with everything that waits.
+    QTextDocument* Document() const;
+
+    TMemo* memo_;
+    QString waiting_;
+};
+
+// The memo's Lines for its whole life, on the lines of the moment.
+class MemoStrings : public TStrings {
+public:
+    explicit MemoStrings(std::unique_ptr<TStrings> lines) : lines_(std::move(lines)) {}
+    int Count() const override { return lines_->Count(); }
+    String Strings(int index) const override { return lines_->Strings(index); }
+    void SetStrings(int index, const String& text) override { lines_->SetStrings(index, text); }
+    String Text() const override { return lines_->Text(); }
+    void SetText(const String& text) override { lines_->SetText(text); }
+
+    TStrings* Current() const { return lines_.get(); }
+    void Replace(std::unique_ptr<TStrings> lines) { lines_ = std::move(lines); }
+
+private:
+    std::unique_ptr<TStrings> lines_;
+};
+
+} // namespace vcl

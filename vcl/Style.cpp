@@ -1,0 +1,97 @@
+// The look of the layer's widgets: the application style and the classic colour scheme that
+// the layouts were designed with, for the system colours and for Qt's palette alike.
+
+#include "vcl/Internal.h"
+#include "vcl/Widgets.h"
+
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QWidget>
+
+#include <iterator>
+
+namespace {
+
+// The classic Windows scheme, so that the layout colours look as they were designed.
+constexpr std::uint32_t kSystemColors[] = {
+    0xC0C0C0, // scroll bar
+    0x008080, // background
+    0x000080, // active caption
+    0x808080, // inactive caption
+    0xC0C0C0, // menu
+    0xFFFFFF, // window
+    0x000000, // window frame
+    0x000000, // menu text
+    0x000000, // window text
+    0xFFFFFF, // caption text
+    0xC0C0C0, // active border
+    0xC0C0C0, // inactive border
+    0x808080, // application workspace
+    0x000080, // highlight
+    0xFFFFFF, // highlight text
+    0xC0C0C0, // button face
+    0x808080, // button shadow
+    0x808080, // grey text
+    0x000000, // button text
+    0xC0C0C0, // inactive caption text
+    0xFFFFFF, // button highlight
+    0x000000, // 3-D dark shadow
+    0xDFDFDF, // 3-D light
+    0x000000, // info text
+    0xFFFFE1, // info background
+};
+
+QColor Rgb(unsigned rgb) {
+    return QColor::fromRgb(QRgb(rgb));
+}
+
+class VclStyle : public QProxyStyle {
+public:
+    VclStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter && widget) {
+            const int c = widget->property(vcl::kPasswordCharProperty).toInt();
+            if (c > 0)
+                return c;
+        }
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0; // never show the last typed character
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // The classic Windows colours, which the layouts were designed with.
+    QPalette standardPalette() const override {
+        QPalette p(Rgb(0x000000), Rgb(0xC0C0C0), Rgb(0xFFFFFF), Rgb(0x808080), Rgb(0xA0A0A0),
+                   Rgb(0x000000), Rgb(0xFFFFFF), Rgb(0xFFFFFF), Rgb(0xC0C0C0));
+        p.setColor(QPalette::Midlight, Rgb(0xDFDFDF));
+        p.setColor(QPalette::Shadow, Rgb(0x000000));
+        p.setColor(QPalette::Highlight, Rgb(0x000080));
+        p.setColor(QPalette::HighlightedText, Rgb(0xFFFFFF));
+        p.setColor(QPalette::ToolTipBase, Rgb(0xFFFFE1));
+        p.setColor(QPalette::ToolTipText, Rgb(0x000000));
+        p.setColor(QPalette::Disabled, QPalette::WindowText, Rgb(0x808080));
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, Rgb(0x808080));
+        p.setColor(QPalette::Disabled, QPalette::Text, Rgb(0x808080));
+        return p;
+    }
+};
+
+} // namespace
+
+std::uint32_t ColorToRGB(TColor color) {
+    const auto value = static_cast<std::uint32_t>(color);
+    if (value & 0x80000000u) {
+        const std::uint32_t index = value & 0xFF;
+        if (index < std::size(kSystemColors))
+            return kSystemColors[index];
+        return 0x000000;
+    }
+    const std::uint32_t r = value & 0xFF, g = (value >> 8) & 0xFF, b = (value >> 16) & 0xFF;
+    return (r << 16) | (g << 8) | b;
+}
+
+QStyle* vcl::CreateStyle() {
+    return new VclStyle;
+}

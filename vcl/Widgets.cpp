@@ -1,0 +1,326 @@
+#include "vcl/Widgets.h"
+#include "vcl/Internal.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <cmath>
+
+namespace vcl {
+
+namespace {
+
+QColor Rgb(unsigned rgb) {
+    return QColor::fromRgb(QRgb(rgb));
+}
+
+const QColor kHighlight = Rgb(0xFFFFFF); // button highlight
+const QColor kShadow = Rgb(0x808080);    // button shadow
+
+// Qt makes no synthetic bold from 64 pixels up, so a bold face without a bold style
+// (IPAPGothic) would show regular in the 48-point memo; an outline of the glyphs as wide as
+// FreeType's emboldening (an em / 24) gives it the platform's bold look.
+QPen BoldOutline(const QFont& f, const QColor& color) {
+    QPen outline(Qt::NoPen);
+    if (f.bold() && f.pixelSize() >= 64) {
+        const QString family = QFontInfo(f).family();
+        bool hasBold = false;
+        for (const QString& style : QFontDatabase::styles(family))
+            hasBold = hasBold || QFontDatabase::weight(family, style) >= QFont::Bold;
+        if (!hasBold) {
+            outline = QPen(color, f.pixelSize() / 24.0);
+            outline.setJoinStyle(Qt::RoundJoin);
+        }
+    }
+    return outline;
+}
+
+} // namespace
+
+Qt::Alignment TextAlignment(TAlignment alignment) {
+    return alignment == taCenter         ? Qt::AlignHCenter
+           : alignment == taRightJustify ? Qt::AlignRight
+                                         : Qt::AlignLeft;
+}
+
+bool IsEnter(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+void Frame3D(QPainter& painter, QRect& rect, const QColor& topLeft, const QColor& bottomRight) {
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    painter.fillRect(rect.left(), rect.top(), 1, rect.height() - 1, topLeft);
+    painter.fillRect(rect.left(), rect.top(), rect.width() - 1, 1, topLeft);
+    painter.fillRect(rect.right(), rect.top(), 1, rect.height(), bottomRight);
+    painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, bottomRight);
+    rect.adjust(1, 1, -1, -1);
+}
+
+// The platform's edit control: each line is as high as the font's characters, the first
+// starts at the top of the client area, and only whole lines show. Qt's own line is
+// ascent + descent, taller for the substitute face, so a proportional line height brings
+// it down to the character height; its baseline stays at the ascent, where the glyphs fit,
+// and what reaches below the line is cut at the bottom. Set outside the undo history, so
+// that no undo takes the format away; a new text or font starts a fresh history. Gives the
+// line height.
+int FormatDocument(QTextDocument* doc, const QFontMetricsF& metrics, int pixelSize,
+                   const QTextCharFormat& chars, QTextBlockFormat& lineFormat) {
+    const int lineHeight = std::max(1, pixelSize > 0 ? pixelSize : int(metrics.height()));
+    const qreal natural =
+        std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(metrics.leading(), 0));
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+    frame.setMargin(kMemoMargin);
+    frame.setTopMargin(0);
+    frame.setBottomMargin(0);
+    doc->rootFrame()->setFrameFormat(frame);
+    lineFormat.setLineHeight(100.0 * lineHeight / std::max<qreal>(natural, 1),
+                             QTextBlockFormat::ProportionalHeight);
+    QTextCursor all(doc);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(lineFormat);
+    all.mergeCharFormat(chars);
+    doc->setUndoRedoEnabled(undo);
+    return lineHeight;
+}
+
+// --- MemoWidget ---
+
+MemoWidget::MemoWidget() {
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrapMode(kMemoWrapMode);
+    document()->setDocumentMargin(kMemoMargin);
+    document()->setUndoRedoEnabled(true);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MemoWidget::SnapToLine);
+}
+
+void MemoWidget::UpdateBoldOutline() {
+    boldOutline = BoldOutline(font(), palette().color(QPalette::Active, QPalette::Text));
+}
+
+void MemoWidget::FormatText() {
+    const QSignalBlocker blocker(this);
+    QTextCharFormat chars;
+    chars.setTextOutline(boldOutline);
+    lineHeight = FormatDocument(document(), QFontMetricsF(font(), viewport()), font().pixelSize(),
+                                chars, lineFormat);
+    QTextCursor typing = textCursor();
+    typing.mergeCharFormat(chars);
+    setTextCursor(typing);
+    UpdateViewport();
+}
+
+void MemoWidget::UpdateViewport() {
+    const int border = sunken ? 2 : 1;
+    const int client = std::max(0, height() - 2 * border);
+    const int rest = client >= lineHeight ? client % lineHeight : 0;
+    setViewportMargins(border, border, border, border + rest);
+    SnapToLine(verticalScrollBar()->value());
+}
+
+void MemoWidget::SnapToLine(int value) {
+    if (viewport()->height() < lineHeight || value % lineHeight == 0)
+        return;
+    verticalScrollBar()->setValue((value + lineHeight / 2) / lineHeight * lineHeight);
+}
+
+void MemoWidget::SetBorder(bool sunkenEdge) {
+    sunken = sunkenEdge;
+    UpdateViewport();
+    update();
+}
+
+bool MemoWidget::event(QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        QPainter painter(this);
+        QRect rect = this->rect();
+        if (sunken) {
+            Frame3D(painter, rect, Rgb(0x808080), Rgb(0xFFFFFF));
+            Frame3D(painter, rect, Rgb(0x000000), Rgb(0xDFDFDF));
+        } else {
+            Frame3D(painter, rect, Rgb(0x000000), Rgb(0x000000));
+        }
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
+void MemoWidget::resizeEvent(QResizeEvent* event) {
+    UpdateViewport();
+    QTextEdit::resizeEvent(event);
+}
+
+void MemoWidget::keyPressEvent(QKeyEvent* event) {
+    // A line feed (Ctrl+Enter, or the Linefeed key) makes a new line, as in the
+    // platform's memo, also without WantReturns.
+    if (event->text() == QStringLiteral("\n") && !isReadOnly()) {
+        NewLine();
+        event->accept();
+        return;
+    }
+    if (IsEnter(event) && !(event->modifiers() & Qt::ControlModifier)) {
+        if (!wantReturns) {
+            event->ignore(); // the form's default button
+            return;
+        }
+        if (!isReadOnly())
+            NewLine();
+        event->accept();
+        return;
+    }
+    if (!event->text().isEmpty() && !Cp932Holds(event->text())) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
+    if (Cp932Holds(event->commitString())) {
+        QTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent kept(event->preeditString(), event->attributes());
+    kept.setCommitString(DropNonCp932(event->commitString()), event->replacementStart(),
+                         event->replacementLength());
+    QTextEdit::inputMethodEvent(&kept);
+}
+
+void MemoWidget::insertFromMimeData(const QMimeData* source) {
+    QMimeData plain;
+    plain.setText(DropNonCp932(source->text()));
+    QTextEdit::insertFromMimeData(&plain);
+    // Pasted lines come with Qt's plain format: they get the memo's, in the same undo step.
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if (format.lineHeightType() != lineFormat.lineHeightType() ||
+            format.lineHeight() != lineFormat.lineHeight()) {
+            QTextCursor all(document());
+            all.joinPreviousEditBlock();
+            all.select(QTextCursor::Document);
+            all.mergeBlockFormat(lineFormat);
+            all.endEditBlock();
+            break;
+        }
+    }
+}
+
+void MemoWidget::NewLine() {
+    QTextCursor cursor = textCursor();
+    cursor.insertBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+// --- Cp932Validator, ButtonWidget ---
+
+QValidator::State Cp932Validator::validate(QString& input, int& pos) const {
+    if (!Cp932Holds(input)) {
+        pos = int(DropNonCp932(input.left(pos)).size());
+        input = DropNonCp932(input);
+    }
+    return Acceptable;
+}
+
+void ButtonWidget::keyPressEvent(QKeyEvent* event) {
+    if (IsEnter(event) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+// --- Panel, bevel and image widgets ---
+
+void PanelWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QRect rect = this->rect();
+    painter.fillRect(rect, ToQColor(panel_->Color()));
+    auto bevel = [&](TPanelBevel kind) {
+        if (kind == bvNone)
+            return;
+        const bool lowered = kind == bvLowered;
+        for (int i = 0; i < panel_->BevelWidth(); ++i)
+            Frame3D(painter, rect, lowered ? kShadow : kHighlight, lowered ? kHighlight : kShadow);
+    };
+    bevel(panel_->BevelOuter());
+    bevel(panel_->BevelInner());
+    if (panel_->Caption().empty())
+        return;
+    const Qt::Alignment h = TextAlignment(panel_->Alignment());
+    painter.setFont(font());
+    painter.setPen(ToQColor(panel_->Font()->Color()));
+    painter.drawText(rect, int(h | Qt::AlignVCenter | Qt::TextSingleLine), ToQ(panel_->Caption()));
+}
+
+void BevelWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QColor first = bevel_->Style() == bsLowered ? kShadow : kHighlight;
+    QColor second = bevel_->Style() == bsLowered ? kHighlight : kShadow;
+    const int w = width(), h = height();
+    switch (bevel_->Shape()) {
+    case bsBox: {
+        QRect rect = this->rect();
+        Frame3D(painter, rect, first, second);
+        break;
+    }
+    case bsFrame: {
+        // An etched groove: the light rectangle one pixel down and right of the dark one.
+        QRect inner(1, 1, w - 1, h - 1);
+        Frame3D(painter, inner, second, second);
+        QRect outer(0, 0, w - 1, h - 1);
+        Frame3D(painter, outer, first, first);
+        break;
+    }
+    case bsTopLine:
+        painter.fillRect(0, 0, w, 1, first);
+        painter.fillRect(0, 1, w, 1, second);
+        break;
+    case bsBottomLine:
+        painter.fillRect(0, h - 2, w, 1, first);
+        painter.fillRect(0, h - 1, w, 1, second);
+        break;
+    case bsLeftLine:
+        painter.fillRect(0, 0, 1, h, first);
+        painter.fillRect(1, 0, 1, h, second);
+        break;
+    case bsRightLine:
+        painter.fillRect(w - 2, 0, 1, h, first);
+        painter.fillRect(w - 1, 0, 1, h, second);
+        break;
+    }
+}
+
+void ImageWidget::paintEvent(QPaintEvent*) {
+    if (pixmap_.isNull())
+        return;
+    QPainter painter(this);
+    if (image_->Stretch())
+        painter.drawPixmap(rect(), pixmap_);
+    else if (image_->Center())
+        painter.drawPixmap((width() - pixmap_.width()) / 2, (height() - pixmap_.height()) / 2,
+                           pixmap_);
+    else
+        painter.drawPixmap(0, 0, pixmap_); // at the top-left corner, unscaled
+}
+
+} // namespace vcl

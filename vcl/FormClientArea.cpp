@@ -11,13 +11,10 @@
 
 #include <algorithm>
 
-using vcl::QtCall;
-
 void TForm::EnsureScrollArea() {
     if (scroll_)
         return;
-    QtCall();
-    scroll_ = new QScrollArea(widget_);
+    scroll_ = new QScrollArea(Live());
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
@@ -75,7 +72,7 @@ void TForm::UpdateScrollRange() {
     if (!widget_ || (!scroll_ && !Scrolls()))
         return;
     EnsureScrollArea();
-    QtCall();
+    Live(); // the overlay ends before the client area changes
     if (!Scrolls()) {
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

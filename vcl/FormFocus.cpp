@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <vector>
 
-using vcl::QtCall;
-
 namespace {
 
 TWinControl* FirstTabStop(const TWinControl* container) {
@@ -50,8 +48,7 @@ void TForm::ActivateNextForm() {
     }
     QWidget* active = QApplication::activeWindow();
     if (next && (!active || active == widget_ || !active->isVisible())) {
-        QtCall();
-        next->widget_->activateWindow();
+        next->Live()->activateWindow();
     }
 }
 
@@ -65,9 +62,9 @@ void TForm::SetActiveControl(TWinControl* control) {
 void TForm::FocusActiveControl() {
     if (!activeControl_ || !visible_)
         return;
-    QtCall();
+    activeControl_->Widget(); // made, if it waited
     // Takes effect now in the active window, otherwise when the window becomes active.
-    activeControl_->Widget()->setFocus(Qt::OtherFocusReason);
+    activeControl_->Live()->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm::FocusMovedTo(TWinControl* control) {

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 
-using vcl::QtCall;
 using vcl::ToQ;
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), icon_(std::make_unique<TIcon>()) {
@@ -22,8 +21,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), icon_(std::make_unique<T
     width_ = 320;
     height_ = 240;
     icon_->OnChange = [this] {
-        QtCall();
-        widget_->setWindowIcon(icon_->Empty() ? QIcon() : QIcon(QPixmap(icon_->Xpm())));
+        Live()->setWindowIcon(icon_->Empty() ? QIcon() : QIcon(QPixmap(icon_->Xpm())));
     };
     EnsureWidget();
     grab_ = std::make_unique<vcl::InputGrab>(*this, widget_, [this] { MapAgain(); });
@@ -64,10 +62,10 @@ void TForm::SyncWidget() const {
 void TForm::ApplyColor() {
     if (!widget_)
         return;
-    QtCall();
-    QPalette palette = widget_->palette();
+    QWidget* const window = Live();
+    QPalette palette = window->palette();
     palette.setColor(QPalette::Window, vcl::ToQColor(color_));
-    widget_->setPalette(palette);
+    window->setPalette(palette);
     QPalette inner = content_->palette();
     inner.setColor(QPalette::Window, vcl::ToQColor(color_));
     content_->setPalette(inner);
@@ -86,8 +84,7 @@ void TForm::SetCaption(const String& value) {
     if (value == caption_)
         return;
     caption_ = value;
-    QtCall();
-    widget_->setWindowTitle(ToQ(caption_));
+    Live()->setWindowTitle(ToQ(caption_));
 }
 
 void TForm::SetFormStyle(TFormStyle value) {
@@ -142,9 +139,9 @@ void TForm::ApplyWindowFlags() {
         flags |= Qt::WindowStaysOnTopHint;
     if (flags == widget_->windowFlags())
         return;
-    QtCall();
+    QWidget* const window = Live();
     applying_ = true;
-    widget_->setWindowFlags(flags); // hides a shown window
+    window->setWindowFlags(flags); // hides a shown window
     applying_ = false;
     if (visible_)
         ShowWindowNow();
@@ -157,16 +154,15 @@ void TForm::ApplySizeConstraints() {
         minimum = maximum = QSize(std::max(0, ClientWidth()), std::max(0, ClientHeight()));
     if (widget_->minimumSize() == minimum && widget_->maximumSize() == maximum)
         return;
-    QtCall();
-    widget_->setMinimumSize(minimum);
-    widget_->setMaximumSize(maximum);
+    QWidget* const window = Live();
+    window->setMinimumSize(minimum);
+    window->setMaximumSize(maximum);
 }
 
 void TForm::ShowWindowNow() {
     MakeControls();
     if (!widget_->isVisible())
         Application->UpdateInputHolds(); // a hold is in place at the map itself
-    QtCall();
     applying_ = true;
     ApplySizeConstraints();
     UpdateTabChain();
@@ -186,25 +182,25 @@ void TForm::ShowWindowNow() {
 }
 
 void TForm::ShowInWindowState() {
+    QWidget* const window = Live();
     switch (windowState_) {
     case wsMaximized:
         // Borderless and maximized covers the whole screen, panels included.
         if (Bordered()) {
-            widget_->showMaximized();
+            window->showMaximized();
         } else {
-            widget_->showFullScreen();
+            window->showFullScreen();
             grab_->FitFullScreen();
         }
         break;
     case wsMinimized:
-        widget_->showMinimized();
+        window->showMinimized();
         break;
     case wsNormal:
-        widget_->setWindowState(
-            widget_->windowState() &
-            ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+        window->setWindowState(window->windowState() &
+                               ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
         PlaceClientArea();
-        widget_->show();
+        window->show();
         break;
     }
 }
@@ -212,28 +208,28 @@ void TForm::ShowInWindowState() {
 // The window made visible last is in front, also among stay-on-top windows, and active.
 void TForm::BringToFront() {
     if (vcl::CanStack())
-        widget_->raise();
+        Live()->raise();
     grab_->Activate();
     // The window system still has the focus on this window from before it was hidden (the
     // offscreen platform never takes it away), so no activation comes: take it up again.
     if (QGuiApplication::focusWindow() == widget_->windowHandle() &&
         QApplication::activeWindow() != widget_)
-        QApplication::setActiveWindow(widget_);
+        QApplication::setActiveWindow(Live());
 }
 
 void TForm::MapAgain() {
-    QtCall();
+    QWidget* const window = Live();
     const bool applying = applying_;
     applying_ = true;
-    widget_->hide();
+    window->hide();
     applying_ = applying;
     ShowWindowNow();
 }
 
 void TForm::PlaceClientArea() {
-    widget_->setGeometry(Bordered() ? left_ + vcl::kFrame : left_,
-                         Bordered() ? top_ + vcl::kFrame + vcl::kCaption : top_,
-                         std::max(0, ClientWidth()), std::max(0, ClientHeight()));
+    Live()->setGeometry(Bordered() ? left_ + vcl::kFrame : left_,
+                        Bordered() ? top_ + vcl::kFrame + vcl::kCaption : top_,
+                        std::max(0, ClientWidth()), std::max(0, ClientHeight()));
 }
 
 void TForm::ApplyVisible() {
@@ -242,8 +238,7 @@ void TForm::ApplyVisible() {
     if (visible_) {
         ShowWindowNow();
     } else {
-        QtCall();
-        widget_->hide();
+        Live()->hide();
         grab_->AfterHide();
         ActivateNextForm();
     }
@@ -253,7 +248,6 @@ void TForm::ApplyVisible() {
 void TForm::ApplyGeometry() {
     if (!widget_ || windowState_ != wsNormal)
         return;
-    QtCall();
     ApplySizeConstraints();
     PlaceClientArea();
     ClientResized();
@@ -331,7 +325,7 @@ TInputGrabState TForm::InputGrabState() const {
 void TForm::SetInputGrab(bool value) {
     if (value == grab_->Requested())
         return;
-    QtCall();
+    Live(); // the overlay ends before the hold changes the window
     grab_->Request(value);
 }
 

@@ -17,13 +17,6 @@ namespace vcl {
 
 // Counter behind vcltest::EventCount.
 extern long eventCount;
-// Ends the overlay before a call into Qt. Transitional: only the forms' files still place it
-// by hand; controls reach their widgets through TControl::Live(), which does the same.
-inline void QtCall() {
-    if (overlayShown)
-        EndOverlay(); // Qt's widgets are brought up to date before anything else reaches Qt
-}
-
 QString ToQ(const String& text);
 String FromQ(const QString& text);
 QColor ToQColor(TColor color);

@@ -396,6 +396,22 @@ TEST_F(ButtonTest, RightClickOpensThePopupAndTheChosenItemFires) {
     EXPECT_EQ(vcltest::OpenPopup(), nullptr) << "no menu of its own";
 }
 
+// A caption shows as written: "&" is no accelerator mark (a destination typed as R&D室 shows so).
+TEST_F(ButtonTest, AmpersandShowsAsWritten) {
+    button->SetCaption("RD室");
+    ShowForm();
+    const int without = vcltest::DarkPixels(button);
+    button->SetCaption("R&D室");
+    vcltest::ProcessEvents();
+    EXPECT_GT(vcltest::DarkPixels(button), without + 20) << "the & is drawn";
+    bit->SetCaption("&&");
+    vcltest::ProcessEvents();
+    const int twice = vcltest::DarkPixels(bit);
+    bit->SetCaption("&");
+    vcltest::ProcessEvents();
+    EXPECT_GT(twice, vcltest::DarkPixels(bit) + 10) << "both are drawn";
+}
+
 TEST_F(ButtonTest, LookSetBeforeShowHolds) {
     button->Font()->SetColor(clRed);
     button->SetHint("右クリックで編集");

@@ -305,6 +305,7 @@ void MemoWidget::NewLine() {
 // --- EditWidget ---
 
 EditWidget::EditWidget() {
+    setMaxLength(0x7FFFFFFE); // the platform's field has no limit of its own
     flush_.setSingleShot(true);
     flush_.setInterval(0);
     connect(&flush_, &QTimer::timeout, this, &EditWidget::Flush);

@@ -17,6 +17,10 @@ reported beside it, for comparison only.
 
 Lock: bench/password_check_bench and bench/return_click_bench (offscreen platform).
 
+Typing: bench/typing_burst_bench (offscreen platform): a burst of keys into the lock's entry
+field holding 0 and 40,000 characters, the cost per key and the time to show the burst after
+its last key, against a bare QLineEdit fed key by key.
+
 Each figure is the median of its runs. The exit status is 1 when a target is missed.
 """
 
@@ -56,6 +60,8 @@ TARGETS = {
     "start_rss": 1.3,
     "check_s": 0.100,   # one password check, at most
     "click": 1.2,       # return click, times one check
+    "burst_key": 2.0,   # cost per key of a burst at 40,000 characters, times at none
+    "burst_shown_s": 0.100,  # a burst shown after its last key, at 40,000 characters
 }
 
 
@@ -485,6 +491,8 @@ def main():
         check = run_json([os.path.join(bench, "password_check_bench"), str(args.lock_runs)])
         print("lock: return click ...", flush=True)
         click = run_json([os.path.join(bench, "return_click_bench"), str(args.lock_runs)], env)
+        print("typing: a burst into the lock's entry ...", flush=True)
+        typing = run_json([os.path.join(bench, "typing_burst_bench")], env)
 
         # Start: no window manager, so that the map is the client's own.
         print("start ...", flush=True)
@@ -541,6 +549,8 @@ def main():
     rss_ratio = med(prog_rss) / med(floor_rss)
     owasp = meets_owasp(check["m_kib"], check["t"], check["p"])
     click_ratio = click["click_s"] / click["check_s"]
+    burst_ratio = typing["at_40000"]["burst_per_key_us"] / typing["at_0"]["burst_per_key_us"]
+    burst_shown = typing["at_40000"]["shown_after_last_key_ms"] / 1e3
 
     ok = {
         "away": away_ratio <= TARGETS["away"],
@@ -549,6 +559,7 @@ def main():
         "start_rss": rss_ratio <= TARGETS["start_rss"],
         "check": check["check_s"] <= TARGETS["check_s"] and owasp,
         "click": click_ratio <= TARGETS["click"],
+        "burst": burst_ratio <= TARGETS["burst_key"] and burst_shown <= TARGETS["burst_shown_s"],
     }
     m = machine()
     seconds = args.seconds
@@ -581,6 +592,13 @@ def main():
         "| lock, return click under LockOn | %.0f ms | %.0f ms (one check) | %.2fx | <= %.1fx"
         " | %s |" % (click["click_s"] * 1e3, click["check_s"] * 1e3, click_ratio,
                      TARGETS["click"], verdict(ok["click"])),
+        "| typing, a burst of %d keys into the lock's entry at 40,000 characters, per key |"
+        " %.1f us (%.1f us at none) | %.0f us (bare QLineEdit, key by key) | %.2fx at none |"
+        " <= %.1fx, shown %.0f ms after the last key (<= %.0f ms) | %s |" % (
+            typing["keys"], typing["at_40000"]["burst_per_key_us"],
+            typing["at_0"]["burst_per_key_us"], typing["qt_floor_at_40000_per_key_us"],
+            burst_ratio, TARGETS["burst_key"], burst_shown * 1e3,
+            TARGETS["burst_shown_s"] * 1e3, verdict(ok["burst"])),
         "",
         "Away display, each round (CPU seconds; the window manager is not counted):",
         "",

@@ -320,6 +320,13 @@ void EditWidget::Flush() {
 // Whatever else reaches the field comes after the characters typed before it.
 bool EditWidget::event(QEvent* event) {
     switch (event->type()) {
+    case QEvent::KeyRelease:
+        // Qt measures where the caret is at every release; the insertion will put it anew.
+        if (!waiting_.isEmpty()) {
+            event->accept();
+            return true;
+        }
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

@@ -184,9 +184,16 @@ void TForm1::FormCreate(TObject*) {
     MoveY = 1;
     MoveX = 1;
     LockOn = false;
-    SeedDefaultDestinations();
+    // A failed seeding must not leave a stored password unlocked for the whole run: its
+    // error shows, then the start reads the password and the captions as usual.
+    try {
+        SeedDefaultDestinations();
+    } catch (const std::exception& e) {
+        Application->HandleException(this, e);
+    }
     SettingsFile ini = OpenSettings();
     StoredPassword = ReadStoredPassword(*ini);
+    StartPassword = StoredPassword;
     if (!StoredPassword.empty()) {
         LockOn = true;
         Label1->SetCaption(kPasswordNotice);
@@ -296,7 +303,9 @@ void TForm1::Timer1Timer(TObject*) {
 
 void TForm1::Panel1Click(TObject*) {
     SettingsFile ini = OpenSettings();
-    StoredPassword = ReadStoredPassword(*ini);
+    // Under the lock only a password cleared on purpose (a present, empty key) lets the board
+    // through without it: a file deleted, emptied or unreadable keeps the one stored at start.
+    StoredPassword = ReadPasswordKey(*ini).value_or(LockOn ? StartPassword : "");
     ini.reset();
     for (const SlotRow& row : slots_)
         row.Button->Font()->SetColor(clBlack);

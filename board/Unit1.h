@@ -81,6 +81,9 @@ public:
 
     // The main window's copy of "LOCK", read at start and again at every return.
     String StoredPassword;
+    // "LOCK" as read at start: what a return under the lock falls back on when the file has
+    // lost the key.
+    String StartPassword;
 
     // Slot N's button, 1 to 10.
     TBitBtn* SlotButton(int slot) const { return Slot(slot).Button; }

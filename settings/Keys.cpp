@@ -28,3 +28,14 @@ SettingsFile OpenSettings() {
 String ReadStoredPassword(TIniFile& ini) {
     return ini.ReadString(kPasswordSection, kPasswordKey, "");
 }
+
+std::optional<String> ReadPasswordKey(TIniFile& ini) {
+    // Every value read comes back as UTF-8, so a default that is not UTF-8 comes back only
+    // when there is no value: absence and emptiness told apart without a second read, which
+    // could see a different file.
+    static const String kAbsent = "\xFF";
+    String value = ini.ReadString(kPasswordSection, kPasswordKey, kAbsent);
+    if (value == kAbsent)
+        return std::nullopt;
+    return value;
+}

@@ -4,6 +4,7 @@
 #include "vcl/IniFiles.h"
 
 #include <memory>
+#include <optional>
 
 inline constexpr const char* kSettingsFileName = "MORIVAN.ini";
 inline constexpr const char* kMainSection = "MORIVAN";
@@ -23,3 +24,8 @@ SettingsFile OpenSettings();
 // Key "LOCK" of section "PW", read through a handler's settings-file object: the screen
 // password's stored form, "" when none is stored.
 String ReadStoredPassword(TIniFile& ini);
+
+// The same key as the file holds it now, in one read: "" for a key present with an empty
+// value (a password cleared on purpose), nothing when the file is missing or unreadable or
+// holds no such section or key.
+std::optional<String> ReadPasswordKey(TIniFile& ini);

@@ -3,6 +3,7 @@
 #include "vcl/Forms.h"
 #include "vcl/FormsX11.h"
 #include "vcl/Internal.h"
+#include "vcl/ScreenLock.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -51,10 +52,13 @@ InputGrab::InputGrab(TForm& form, QWidget* window, std::function<void()> mapAgai
 InputGrab::~InputGrab() {
     if (grabHolder == this)
         grabHolder = nullptr;
+    if (requested_)
+        screenlock::HoldWanted(&form_, false);
 }
 
 void InputGrab::Request(bool on) {
     requested_ = on;
+    screenlock::HoldWanted(&form_, on);
     if (on) {
         ApplyBypass(); // a visible window shows again, and asks for the grab as it does
         Start();
@@ -116,9 +120,12 @@ void InputGrab::BorderChanged() {
 
 // On X11 a window that the window manager handles stays below every window that bypasses it
 // (menus, notifications, another program's full-screen window): a borderless holding form
-// bypasses the window manager too, so that raising it puts it above them all.
+// bypasses the window manager too, so that raising it puts it above them all. Not under
+// Xwayland, where the hold keeps nothing of the desktop out and a compositor's window manager
+// may not follow a window that it saw mapped change to bypassing it (weston 10 aborts).
 bool InputGrab::Bypasses() const {
-    return requested_ && form_.BorderStyle() == bsNone && OnX11();
+    return requested_ && form_.BorderStyle() == bsNone && OnX11() &&
+           screenlock::HoldReachesEverything();
 }
 
 // Qt's own bypass flag makes it create the window anew, which races with the window manager's
@@ -190,8 +197,12 @@ void InputGrab::Start() {
         QObject::connect(timer_, &QTimer::timeout, window_, [this] { Keep(); });
     }
     deadline_ = SteadyMs() + kGrabWaitMs;
-    if (state_ == igsNone)
-        state_ = igsTrying; // asked for, not an outcome: told when it is had or refused
+    if (state_ == igsNone) {
+        if (screenlock::HoldReachesEverything())
+            state_ = igsTrying; // asked for, not an outcome: told when it is had or refused
+        else
+            SetState(igsFailed); // no hold keeps the whole desktop out here: told at once
+    }
     // The first try right away; the window may not be viewable yet, the timer tries again.
     timer_->start(0);
 }
@@ -250,12 +261,16 @@ void InputGrab::Drop() {
     if (requested_ && !form_.Visible()) {
         // Hidden: the hold is over, and the window goes back to the window manager.
         requested_ = false;
+        screenlock::HoldWanted(&form_, false);
         SyncBypass();
     }
     SetState(igsNone);
 }
 
 void InputGrab::SetState(TInputGrabState state) {
+    // Where the window system keeps parts of the desktop out of any hold, a hold had is none.
+    if (state == igsHeld && !screenlock::HoldReachesEverything())
+        state = igsFailed;
     if (state == state_)
         return;
     state_ = state;

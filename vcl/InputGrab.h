@@ -14,7 +14,8 @@ enum TInputGrabState {
     igsNone,   // not asked for, or the form is hidden
     igsTrying, // asked for; another client holds a grab or the window is not viewable yet
     igsHeld,   // the keyboard and the pointer come only to this form
-    igsFailed  // not had within a second; still tried now and then
+    igsFailed  // not had within a second, or the window system keeps parts of the desktop out
+               // of any hold (Wayland); still tried now and then
 };
 
 namespace vcl {

@@ -55,6 +55,10 @@ Desktop(width=800, height=600, env=None, monitors=1)
     settings()                             {section: {key: value}}, decoded from CP932
     write_settings(sections)               write the settings file (CP932, CRLF) before start
     save_screenshot(path)                  PNG of the whole screen
+    guard_pid()                            the pid of the program's lock guard, or None
+    lock_calls()                           how many times the guard has run the desktop's lock
+                                           command: MORIVAN_LOCK_COMMAND records each call (a
+                                           test never locks the session it runs in)
 
 Window: id, title, x, y, width, height (client area, screen coordinates), viewable,
     box (x, y, width, height), frame() -> outer box incl. the window manager's frame,
@@ -387,6 +391,7 @@ class Desktop:
             for path in (self.config_dir, self.state_dir, self.runtime_dir):
                 os.makedirs(path, mode=0o700)
             self.settings_path = os.path.join(self.config_dir, "morivan", "MORIVAN.ini")
+            self.lock_record = os.path.join(self._tmp, "lock-calls")
             self.marker_dir = os.path.join(self.state_dir, "morivan")
             self._start_x()
             self._start_wm()
@@ -535,6 +540,7 @@ class Desktop:
             "XDG_RUNTIME_DIR": self.runtime_dir,
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "ja_JP.UTF-8" if _has_locale("ja_JP.utf8") else "C.UTF-8",
+            "MORIVAN_LOCK_COMMAND": "echo locked >> '%s'" % self.lock_record,
         })
         env.update(self.extra_env)
         env.update(extra or {})
@@ -608,6 +614,31 @@ class Desktop:
         self._log.flush()
         with open(self._log_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
+
+    def guard_pid(self):
+        if not self.running():
+            return None
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            # pid (comm) state ppid ...
+            comm = stat[stat.index("(") + 1:stat.rindex(")")]
+            ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+            if comm == "morivan-guard" and ppid == self.program.pid:
+                return int(entry)
+        return None
+
+    def lock_calls(self):
+        try:
+            with open(self.lock_record) as f:
+                return f.read().count("locked\n")
+        except FileNotFoundError:
+            return 0
 
     def settle(self, quiet=0.3, timeout=5):
         """Waits until the screen has not changed for `quiet` seconds (drawing has ended)."""

@@ -5,8 +5,25 @@
 
 namespace {
 
-// The screen password stored now, against the one stored at start.
-enum class Now { None, SetSinceStart, Same, Changed, Cleared };
+// The screen password stored now, against the one stored at start; the last ones are a
+// settings file that has lost the key (a sync tool or a clean-up script).
+enum class Now {
+    None,
+    SetSinceStart,
+    Same,
+    Changed,
+    Cleared,
+    FileDeleted,
+    FileEmptied,
+    SectionRemoved,
+    KeyRemoved,
+    FileIsAFolder,
+    FileIsALinkLoop,
+};
+
+bool KeyLost(Now now) {
+    return now >= Now::FileDeleted;
+}
 
 struct Outcome {
     const char* name;
@@ -33,13 +50,58 @@ const Outcome kOutcomes[] = {
     {"NormalLockOnPasswordStored", true, Now::Same, false, false, false, true},
     {"NormalLockOnPasswordCleared", true, Now::Cleared, false, false, false, true},
     {"NormalLockOnClearedWhileBothAreUp", true, Now::Cleared, false, true, true, true},
+    // Only a present, empty key counts as cleared: a lost one keeps the lock alone.
+    {"AwayLockedFileDeleted", true, Now::FileDeleted, true, false, true, false},
+    {"AwayLockedFileEmptied", true, Now::FileEmptied, true, false, true, false},
+    {"AwayLockedSectionRemoved", true, Now::SectionRemoved, true, false, true, false},
+    {"AwayLockedKeyRemoved", true, Now::KeyRemoved, true, false, true, false},
+    {"AwayLockedFileIsAFolder", true, Now::FileIsAFolder, true, false, true, false},
+    {"AwayLockedFileIsALinkLoop", true, Now::FileIsALinkLoop, true, false, true, false},
+    {"AwayFileDeletedWithoutLock", false, Now::FileDeleted, true, false, false, true},
+    {"AwayFileIsAFolderWithoutLock", false, Now::FileIsAFolder, true, false, false, true},
+    {"NormalLockOnFileDeleted", true, Now::FileDeleted, false, false, false, true},
 };
 
-class Form1Return : public BoardFixture, public ::testing::WithParamInterface<Outcome> {};
+class Form1Return : public BoardFixture, public ::testing::WithParamInterface<Outcome> {
+public:
+    void Lose(Now now) const {
+        const std::filesystem::path path = home_->SettingsPath();
+        const String bytes = FileBytes();
+        switch (now) {
+        case Now::FileDeleted:
+            std::filesystem::remove(path);
+            break;
+        case Now::FileEmptied:
+            std::ofstream(path, std::ios::binary | std::ios::trunc);
+            break;
+        case Now::SectionRemoved:
+            ASSERT_NE(bytes.find("[PW]"), String::npos);
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                << bytes.substr(0, bytes.find("[PW]"));
+            break;
+        case Now::KeyRemoved:
+            ASSERT_NE(bytes.find("\nLOCK="), String::npos);
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                << bytes.substr(0, bytes.find("\nLOCK=") + 1);
+            break;
+        case Now::FileIsAFolder:
+            std::filesystem::remove(path);
+            std::filesystem::create_directory(path);
+            break;
+        case Now::FileIsALinkLoop:
+            std::filesystem::remove(path);
+            std::filesystem::create_symlink(path.filename(), path);
+            break;
+        default:
+            FAIL() << "not a lost key";
+        }
+    }
+};
 
 TEST_P(Form1Return, Outcome) {
     const Outcome& o = GetParam();
-    StoreBeforeStart({{"Data3-A", "経理部"}}, o.lockOn ? PasswordStoredForm("Himitsu1") : "");
+    const String startPassword = o.lockOn ? PasswordStoredForm("Himitsu1") : "";
+    StoreBeforeStart({{"Data3-A", "経理部"}}, startPassword);
     Start();
     switch (o.now) {
     case Now::None:
@@ -52,6 +114,9 @@ TEST_P(Form1Return, Outcome) {
     case Now::Cleared:
         Write(kPasswordSection, kPasswordKey, "");
         break;
+    default:
+        ASSERT_NO_FATAL_FAILURE(Lose(o.now));
+        ASSERT_EQ(Read(kPasswordSection, kPasswordKey), "");
     }
     if (o.bothUpBefore) {
         AwayAndBack(3);
@@ -77,7 +142,8 @@ TEST_P(Form1Return, Outcome) {
 
     EXPECT_EQ(Form2->Visible(), o.form2Visible);
     EXPECT_EQ(Form1->Visible(), o.form1Visible);
-    EXPECT_EQ(Form1->StoredPassword, Read(kPasswordSection, kPasswordKey));
+    EXPECT_EQ(Form1->StoredPassword,
+              KeyLost(o.now) ? startPassword : Read(kPasswordSection, kPasswordKey));
     if (o.lockOn) {
         EXPECT_EQ(Form2->WindowState(), wsMaximized);
         EXPECT_EQ(Form2->FormStyle(), fsStayOnTop);

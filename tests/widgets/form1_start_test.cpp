@@ -112,6 +112,62 @@ TEST_F(Form1Start, FailedSeedingWriteIsShownAndTheStartGoesOn) {
     EXPECT_EQ(MoveY, 1);
 }
 
+// A first start that cannot seed, with a password in the file already (kept from another
+// machine, say): the error shows, and the stored password locks all the same.
+struct SeedingFailure {
+    const char* name;
+    void (*block)(const TempHome&); // what stands in the seeding's way
+    const char* error;
+};
+
+std::ostream& operator<<(std::ostream& os, const SeedingFailure& f) {
+    return os << f.name;
+}
+
+const SeedingFailure kSeedingFailures[] = {
+    {"ReadOnlySettingsFile",
+     [](const TempHome& home) {
+         std::filesystem::permissions(home.SettingsPath(), std::filesystem::perms::owner_read);
+     },
+     kWriteError},
+    // Root writes into a read-only folder, so the marker folder is a file instead.
+    {"MarkerFolderUnusable",
+     [](const TempHome& home) {
+         std::filesystem::create_directories(home.StateDir().parent_path());
+         std::ofstream(home.StateDir()) << "x";
+     },
+     "初回起動の記録"},
+};
+
+class Form1FailedSeeding : public BoardFixture,
+                           public ::testing::WithParamInterface<SeedingFailure> {};
+
+TEST_P(Form1FailedSeeding, ShowsTheErrorAndStillLocks) {
+    const SeedingFailure& f = GetParam();
+    const String stored = PasswordStoredForm("Himitsu1");
+    Write({{"Data1-A", "自分の部屋"}});
+    Write(kPasswordSection, kPasswordKey, stored);
+    ASSERT_FALSE(FirstStartMarkerPresent());
+    f.block(*home_);
+    Start();
+
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].rfind(f.error, 0), 0u) << errors_[0];
+    EXPECT_TRUE(LockOn);
+    EXPECT_EQ(Form1->StoredPassword, stored);
+    EXPECT_EQ(Form1->Label1->Caption(), kNotice);
+    EXPECT_EQ(Form1->BitBtn1->Caption(), "自分の部屋") << "the seeding wrote nothing";
+    EXPECT_EQ(Form1->BitBtn2->Caption(), "");
+
+    AwayAndBack(1);
+    vcltest::ProcessEvents();
+    EXPECT_TRUE(Form2->Visible());
+    EXPECT_FALSE(Form1->Visible()) << "the board stays behind the lock";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Form1FailedSeeding, ::testing::ValuesIn(kSeedingFailures),
+                         [](const auto& info) { return String(info.param.name); });
+
 TEST_F(Form1Start, WideStoredDestinationStaysOnItsOwnButton) {
     const String wide = "東京本社第一会議室（十二階東側エレベーター前）";
     StoreBeforeStart({{"Data1-A", wide},

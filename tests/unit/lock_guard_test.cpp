@@ -1,0 +1,147 @@
+// The lock's guard as a real process: what it runs when the connection closes, the messages
+// that got there first deciding, and what it leaves of the program's files and terminal.
+
+#include "support/Files.h"
+#include "support/TempHome.h"
+#include "vcl/LockGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Waits for the guard to end after the connection closed: then it has run what it runs.
+int AwaitGuard(const vcl::LockGuard& guard) {
+    int status = 0;
+    EXPECT_EQ(waitpid(guard.Pid(), &status, 0), guard.Pid());
+    return status;
+}
+
+// Standard error of the guards started while it lives, read back as text.
+class CapturedStderr {
+public:
+    explicit CapturedStderr(const std::filesystem::path& file) : file_(file) {
+        saved_ = dup(STDERR_FILENO);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    }
+    ~CapturedStderr() { Restore(); }
+    std::string Text() {
+        Restore();
+        return FileBytes(file_).value_or("");
+    }
+
+private:
+    void Restore() {
+        if (saved_ < 0)
+            return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::filesystem::path file_;
+    int saved_ = -1;
+};
+
+class LockGuardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record_ = home_.Root() / "lock-calls";
+        setenv("MORIVAN_LOCK_COMMAND", ("echo locked >> '" + record_.string() + "'").c_str(), 1);
+    }
+    void TearDown() override { unsetenv("MORIVAN_LOCK_COMMAND"); }
+    std::string Calls() const { return FileBytes(record_).value_or(""); }
+
+    TempHome home_;
+    std::filesystem::path record_;
+};
+
+struct Sequence {
+    const char* name;
+    std::vector<bool> steps; // SetLocked(step) in this order
+    bool locks;              // the session is locked when the connection closes
+};
+
+class LockGuardSequence : public LockGuardTest, public ::testing::WithParamInterface<Sequence> {};
+
+TEST_P(LockGuardSequence, LocksTheSessionOnlyWhenTheConnectionClosesLocked) {
+    vcl::LockGuard guard;
+    ASSERT_TRUE(guard.Start());
+    for (bool step : GetParam().steps)
+        guard.SetLocked(step);
+    guard.Close();
+    const int status = AwaitGuard(guard);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Calls(), GetParam().locks ? "locked\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, LockGuardSequence,
+    ::testing::Values(Sequence{"NeverLocked", {}, false}, Sequence{"Locked", {true}, true},
+                      Sequence{"LockedThenOpen", {true, false}, false},
+                      Sequence{"LockedAgain", {true, false, true}, true},
+                      // Repeats of one state are one state.
+                      Sequence{"LockedTwiceOpenOnce", {true, true, false}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LockGuardTest, SaysSoWhenTheLockCommandFails) {
+    setenv("MORIVAN_LOCK_COMMAND", "exit 3", 1);
+    CapturedStderr err(home_.Root() / "stderr");
+    vcl::LockGuard guard;
+    ASSERT_TRUE(guard.Start());
+    guard.SetLocked(true);
+    guard.Close();
+    AwaitGuard(guard);
+    EXPECT_NE(err.Text().find("MORIVAN_LOCK_COMMAND failed"), std::string::npos);
+}
+
+TEST_F(LockGuardTest, SaysSoWhenNoDesktopLockCanBeFound) {
+    unsetenv("MORIVAN_LOCK_COMMAND");
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    const std::string session = getenv("XDG_SESSION_ID") ? getenv("XDG_SESSION_ID") : "";
+    unsetenv("XDG_SESSION_ID");
+    setenv("PATH", home_.Root().c_str(), 1); // neither loginctl nor xdg-screensaver
+    CapturedStderr err(home_.Root() / "stderr");
+    vcl::LockGuard guard;
+    const bool started = guard.Start();
+    setenv("PATH", path.c_str(), 1);
+    if (!session.empty())
+        setenv("XDG_SESSION_ID", session.c_str(), 1);
+    ASSERT_TRUE(started);
+    guard.SetLocked(true);
+    guard.Close();
+    AwaitGuard(guard);
+    EXPECT_NE(err.Text().find("xdg-screensaver lock"), std::string::npos);
+}
+
+// The guard outlives nothing of the program: no file of the program kept open (a pipe the
+// program writes to ends when the program ends), no terminal (a session of its own), and a
+// name of its own in the process list.
+TEST_F(LockGuardTest, KeepsNoFileOrTerminalOfTheProgram) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    vcl::LockGuard guard;
+    ASSERT_TRUE(guard.Start());
+    close(pipeEnds[1]);
+    // The guard lets go of its copy as it starts; one it keeps would hold the pipe open.
+    pollfd end{pipeEnds[0], POLLIN, 0};
+    ASSERT_EQ(poll(&end, 1, 5000), 1) << "the guard holds the pipe open";
+    char byte;
+    EXPECT_EQ(read(pipeEnds[0], &byte, 1), 0);
+    close(pipeEnds[0]);
+    EXPECT_EQ(getsid(guard.Pid()), guard.Pid());
+    const auto comm = FileBytes("/proc/" + std::to_string(guard.Pid()) + "/comm");
+    EXPECT_EQ(comm.value_or(""), "morivan-guard\n");
+    guard.Close();
+    AwaitGuard(guard);
+}
+
+} // namespace

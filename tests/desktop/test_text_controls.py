@@ -48,6 +48,18 @@ def about(test, ink, text, px, msg=None):
     test.assertAlmostEqual(ink, expected, delta=4 + 0.1 * expected, msg=msg or text)
 
 
+def save_typed(d, n, text):
+    """Edits slot n, types text in place of the memo's, and saves it with 登録."""
+    main = main_window(d)
+    edit_slot(d, n)
+    d.wait_region(on(main, PROMPT), colours.AQUA, at_least=0.5, what="the memo shown")
+    d.key("ctrl+a", "Delete")
+    d.type_text(text)
+    click_in(d, main, slot_box(n))
+    d.wait_region(on(main, PROMPT), colours.YELLOW, at_least=0.5, what="the prompt back")
+    return main
+
+
 def caption_ink_width(d, window, n):
     x, y, w, h = on(window, slot_box(n))
     ink = d.bounding_box((x + 4, y + 4, w - 8, h - 8), colours.BLACK, tol=90)
@@ -87,13 +99,7 @@ class TextControls(unittest.TestCase):
             leave_away(d)
 
             # A first line wider than the memo, and a note below it, in slot 2.
-            main = main_window(d)
-            edit_slot(d, 2)
-            d.wait_region(on(main, PROMPT), colours.AQUA, at_least=0.5, what="the memo shown")
-            d.key("ctrl+a", "Delete")
-            d.type_text("ABCDEFGHIJKLMNOPQRSTUVWXYZ\nnote2")
-            click_in(d, main, slot_box(2))
-            d.wait_region(on(main, PROMPT), colours.YELLOW, at_least=0.5, what="the prompt back")
+            save_typed(d, 2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ\nnote2")
             choose_destination(d, 2)
             line0, line1 = settled_away_lines(d)
             self.assertGreater(line1, text_width("note2", LINE, True) + 100,
@@ -110,13 +116,7 @@ class TextControls(unittest.TestCase):
     def test_destination_shows_as_typed(self):
         with Desktop() as d:
             d.start()
-            main = main_window(d)
-            edit_slot(d, 4)
-            d.wait_region(on(main, PROMPT), colours.AQUA, at_least=0.5, what="the memo shown")
-            d.key("ctrl+a", "Delete")
-            d.type_text("R&D室\nCafé")
-            click_in(d, main, slot_box(4))
-            d.wait_region(on(main, PROMPT), colours.YELLOW, at_least=0.5, what="the prompt back")
+            main = save_typed(d, 4, "R&D室\nCafé")
             stored = d.settings()["MORIVAN"]
             self.assertEqual(stored["Data4-A"], "R&D室")
             self.assertEqual(stored["Data4-B"], "Caf?", "é, which CP932 cannot hold, as ?")

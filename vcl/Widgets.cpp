@@ -267,7 +267,8 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
     QTextEdit::inputMethodEvent(&kept);
 }
 
-// The away display's memo is read-only: nothing there is the user's to edit or copy.
+// A read-only memo offers no menu: nothing in it is the user's to edit, and a menu would stay
+// open over whatever the memo shows on.
 void MemoWidget::contextMenuEvent(QContextMenuEvent* event) {
     if (isReadOnly()) {
         event->accept();

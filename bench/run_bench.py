@@ -1,19 +1,28 @@
 """Measures the program against its floors and writes bench/RESULTS.md.
 
-    /usr/bin/python3 bench/run_bench.py [--build DIR] [--rounds N] [--start-runs N] [--quick]
+    /usr/bin/python3 bench/run_bench.py [--build DIR] [--start-rounds N] [--rounds N] [--quick]
 
-Away display: on one Xvfb 800x600 with openbox, the program is started on a fresh settings
-folder, a destination is clicked, and once the black screen stands, the CPU time of the program
-and of the X server (utime + stime from /proc/PID/stat) is taken over 10 s. The Xlib floor
-(bench/xlib_floor.c) runs the same way on the same server. Ticks per second are counted from
-outside: the box moves one pixel per tick in each direction along a known bouncing path, so its
-place on the screen at the start and at the end of the window (each read twice, a few ticks
-apart, to know the directions) gives the number of ticks in between.
+Every measure runs the program and its floors interleaved, run by run, on the same X server,
+so that what the machine is doing meanwhile falls on all of them alike; each figure is the
+median of its runs, with the spread beside it.
 
-Start: on an Xvfb without a window manager, the wall time from exec to the MapNotify of the main
-window, and VmHWM read at that moment, against the bare Qt window (bench/qt_floor.cpp). The
-same bare window with ten Japanese captions measured before it maps (bench/qt_text_floor.cpp) is
-reported beside it, for comparison only.
+Start: on an Xvfb 800x600 without a window manager, the wall time from exec to the MapNotify of
+the main window (a 297 x 273 top-level window), and VmHWM read at that moment. In each round the
+program, the step-stamped program (bench/start_steps.cpp) and the three floors start once each
+with a private session bus (dbus-run-session, started before the round, as a desktop has it)
+and once without one, in an order that turns by one place every round. The floors: the bare Qt
+window (bench/qt_floor.cpp), the board's visible text drawn the plain Qt way
+(bench/qt_board_floor.cpp), and ten Japanese captions measured by hand before the show
+(bench/qt_text_floor.cpp, for comparison).
+
+Away display: on one Xvfb 800x600 with openbox and a session bus, the program is started on a
+fresh settings folder, a destination is clicked, and once the black screen stands, the CPU time
+of the program and of the X server (the sum over their threads of /proc/PID/task/*/schedstat,
+in nanoseconds) is taken over 10 s. The Xlib floor (bench/xlib_floor.c) runs the same way, in
+turns with the program. Ticks per second are counted from outside: the box moves one pixel per
+tick in each direction along a known bouncing path, so its place on the screen at the start
+and at the end of the window (each read twice, a few ticks apart, to know the directions)
+gives the number of ticks in between.
 
 Lock: bench/password_check_bench and bench/return_click_bench (offscreen platform).
 
@@ -21,11 +30,12 @@ Typing: bench/typing_burst_bench (offscreen platform): a burst of keys into the 
 field holding 0 and 40,000 characters, the cost per key and the time to show the burst after
 its last key, against a bare QLineEdit fed key by key.
 
-Each figure is the median of its runs. The exit status is 1 when a target is missed.
+The exit status is 1 when a target is missed.
 """
 
 import argparse
 import ctypes
+import json
 import os
 import platform
 import select
@@ -42,7 +52,6 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 MAIN_TITLE = "モリバン"
-CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 # The away display's path (the memo's Left and Top) and where its corner shows.
 X_LOW, X_HIGH, Y_LOW, Y_HIGH = 9, 181, 9, 471
@@ -54,14 +63,43 @@ CORNER_DX, CORNER_DY = -5, -8  # Panel1 at -5, -8 of the client area
 OWASP_ARGON2ID = [(47104, 1), (19456, 2), (12288, 3), (9216, 4), (7168, 5)]
 
 TARGETS = {
-    "away": 2.0,        # program + X server, times the Xlib floor
+    "away": 1.3,        # program + X server, times the Xlib floor
     "ticks": 99.0,      # ticks per second, at least
-    "start_wall": 1.3,  # times the bare Qt window
-    "start_rss": 1.3,
+    "start_wall": 1.1,  # times the board's text drawn the plain Qt way, with a session bus
+    "start_rss": 1.2,   # times the bare Qt window, with a session bus
     "check_s": 0.100,   # one password check, at most
     "click": 1.2,       # return click, times one check
     "burst_key": 2.0,   # cost per key of a burst at 40,000 characters, times at none
     "burst_shown_s": 0.100,  # a burst shown after its last key, at 40,000 characters
+}
+
+# The start runs: name, executable (under the build folder), what the report calls it.
+START_KINDS = [
+    ("program", "morivan", "the program"),
+    ("steps", "bench/start_steps", "the program, step-stamped"),
+    ("bare", "bench/qt_floor", "bare Qt window (qt_floor)"),
+    ("board", "bench/qt_board_floor", "board's text, plain Qt (qt_board_floor)"),
+    ("text", "bench/qt_text_floor", "captions measured by hand (qt_text_floor)"),
+    ("board_steps", "bench/qt_board_floor_steps", "board's text, step-stamped"),
+]
+STAMPED = ("steps", "board_steps")
+# RESULTS.md from this heading on is the profile, written by hand; a run keeps it.
+PROFILE_HEADING = "## Where the time goes"
+# The steps start_steps stamps, in order, after the exec; the map ends the last one. The
+# stamped board floor stamps main, qt and widgets (all its widgets made) only.
+STEPS = ["main", "qt", "Form1", "OKBottomDlg", "AboutBox", "PasswordDlg", "Form2", "Form3",
+         "widgets"]
+STEP_MEANING = {
+    "main": "exec to main(): loading the libraries, relocations, static constructors",
+    "qt": "Application->Initialize(): QApplication (xcb connection), style, default font",
+    "Form1": "Form1 made and FormCreate run (settings read, memo lines, captions)",
+    "OKBottomDlg": "OKBottomDlg made",
+    "AboutBox": "AboutBox made (with its icon)",
+    "PasswordDlg": "PasswordDlg made (creation handler reads the settings)",
+    "Form2": "Form2 made (creation handler reads the settings)",
+    "Form3": "Form3 made (its introduction text)",
+    "widgets": "Run(): Form1's controls get their Qt widgets",
+    "map": "Qt's show: polish, native window, properties, map",
 }
 
 
@@ -164,9 +202,15 @@ class XConnection:
 # --- processes -----------------------------------------------------------------------------
 
 def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLK_TCK  # utime, stime
+    """CPU time of every thread of pid, from the scheduler's nanosecond counts."""
+    total = 0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:  # a thread that ended meanwhile
+            pass
+    return total / 1e9
 
 
 def peak_rss_kib(pid):
@@ -204,12 +248,35 @@ def wait_for(condition, timeout, what, server=None):
         time.sleep(0.05)
 
 
+class SessionBus:
+    """A private D-Bus session bus from dbus-run-session, alive until close()."""
+
+    def __init__(self, env):
+        # The shell prints the bus address and then holds the bus open until its input ends.
+        self.proc = subprocess.Popen(
+            ["dbus-run-session", "--", "sh", "-c", 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec cat'],
+            env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            text=True, preexec_fn=die_with_parent)
+        self.address = self.proc.stdout.readline().strip()
+        if not self.address:
+            raise RuntimeError("dbus-run-session gave no bus address")
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.stdin.close()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                end(self.proc)
+
+
 class Server:
-    """Xvfb 800x600x24 on a free display, with openbox when asked."""
+    """Xvfb 800x600x24 on a free display, with openbox when asked, and a session bus."""
 
     def __init__(self, tmp, wm):
         self.tmp = tmp
         self.wm = None
+        self.bus = None
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24",
@@ -226,6 +293,7 @@ class Server:
         os.close(read_fd)
         self.display = ":" + number.decode().strip()
         self.x = wait_for(lambda: self._connect(), 10, "Xvfb")
+        self.bus = SessionBus(self.env(bus=False))
         if wm:
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -243,13 +311,17 @@ class Server:
     def close(self):
         if self.wm:
             end(self.wm)
+        if self.bus:
+            self.bus.close()
         self.x.close()
         end(self.xvfb)
 
-    def env(self, home=None):
+    def env(self, home=None, bus=True):
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("XDG_", "QT_", "DBUS_", "WAYLAND", "SESSION_MANAGER"))}
         env.update({"DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8"})
+        if bus and self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         if home:
             env.update({
                 "HOME": home,
@@ -268,8 +340,8 @@ class Server:
             os.makedirs(os.path.join(home, sub), mode=0o700)
         return home
 
-    def spawn(self, args, home):
-        return subprocess.Popen(args, env=self.env(home), cwd=home, stdout=subprocess.DEVNULL,
+    def spawn(self, args, home, bus=True, stdout=subprocess.DEVNULL):
+        return subprocess.Popen(args, env=self.env(home, bus), cwd=home, stdout=stdout,
                                 stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
 
 
@@ -364,21 +436,26 @@ def measure_window(server, pid, seconds):
     return result
 
 
+def away_program_ready(server, proc):
+    """Clicks the first destination of the program's board and waits for the away display."""
+    wid = wait_for(lambda: server.run(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid), "--name",
+         "^%s$" % MAIN_TITLE]).split(), 20, "the main window")[0]
+    info = server.run(["xwininfo", "-id", wid])
+    x = int(info.split("Absolute upper-left X:")[1].split()[0])
+    y = int(info.split("Absolute upper-left Y:")[1].split()[0])
+    time.sleep(0.5)  # the window has drawn
+    # BitBtn1 lies at 19, 92 of the client area, 120 x 25.
+    server.run(["xdotool", "mousemove", str(x + 79), str(y + 104), "click", "1"])
+    wait_for(lambda: box_corner(server.x.grab(800, 600)), 10, "the away display", server)
+    time.sleep(1.0)  # the look has settled
+
+
 def away_program(server, binary, seconds):
     home = server.fresh_home()
     proc = server.spawn([binary], home)
     try:
-        wid = wait_for(lambda: server.run(
-            ["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid), "--name",
-             "^%s$" % MAIN_TITLE]).split(), 20, "the main window")[0]
-        info = server.run(["xwininfo", "-id", wid])
-        x = int(info.split("Absolute upper-left X:")[1].split()[0])
-        y = int(info.split("Absolute upper-left Y:")[1].split()[0])
-        time.sleep(0.5)  # the window has drawn
-        # BitBtn1 lies at 19, 92 of the client area, 120 x 25.
-        server.run(["xdotool", "mousemove", str(x + 79), str(y + 104), "click", "1"])
-        wait_for(lambda: box_corner(server.x.grab(800, 600)), 10, "the away display", server)
-        time.sleep(1.0)  # the look has settled
+        away_program_ready(server, proc)
         return measure_window(server, proc.pid, seconds)
     finally:
         end(proc)
@@ -407,24 +484,50 @@ def retried(measure):
 
 # --- the start -----------------------------------------------------------------------------
 
-def start_once(server, args, home):
+def start_once(server, args, home, bus, stamped=False):
+    """(seconds from exec to the map, VmHWM in KiB at the map, {step: stamp} or None)."""
     server.x.watch_maps()
     t0 = time.monotonic()
-    proc = server.spawn(args, home)
+    proc = server.spawn(args, home, bus, subprocess.PIPE if stamped else subprocess.DEVNULL)
     try:
         mapped = server.x.wait_map(20, lambda w, h: (w, h) == (297, 273))
         rss = peak_rss_kib(proc.pid)
-        return mapped - t0, rss
     finally:
         end(proc)
         x11.XSelectInput(server.x.dpy, server.x.root, 0)
         x11.XSync(server.x.dpy, 1)
+    steps = None
+    if stamped:
+        stamps = dict(line.split() for line in proc.stdout.read().decode().splitlines())
+        proc.stdout.close()
+        steps = {"exec": 0.0}
+        steps.update({name: float(t) - t0 for name, t in stamps.items()})
+        steps["map"] = mapped - t0
+    return mapped - t0, rss, steps
+
+
+def measure_starts(tmp, build, rounds):
+    """{(kind, bus): [(wall, rss, steps)]}, the kinds and bus states interleaved run by run."""
+    server = Server(tmp, wm=False)
+    runs = [(kind, path, bus) for kind, path, _ in START_KINDS for bus in (True, False)]
+    results = {(kind, bus): [] for kind, _, bus in runs}
+    try:
+        home = server.fresh_home()
+        for kind, path, bus in runs:  # the first start seeds the settings; all warm caches
+            start_once(server, [os.path.join(build, path)], home, bus, kind in STAMPED)
+        for r in range(rounds):
+            turn = r % len(runs)
+            for kind, path, bus in runs[turn:] + runs[:turn]:
+                results[(kind, bus)].append(
+                    start_once(server, [os.path.join(build, path)], home, bus, kind in STAMPED))
+    finally:
+        server.close()
+    return results
 
 
 # --- the lock ------------------------------------------------------------------------------
 
 def run_json(args, env=None):
-    import json
     out = subprocess.run(args, capture_output=True, text=True, env=env, check=True).stdout
     return json.loads(out.strip().splitlines()[-1])
 
@@ -455,34 +558,55 @@ def machine():
         "qt": pkg("libqt6core6"),
         "xvfb": pkg("xvfb"),
         "sodium": pkg("libsodium23"),
+        "dbus": pkg("dbus-daemon"),
     }
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return float(f.read().split()[0])
 
 
 def verdict(ok):
     return "yes" if ok else "**NO**"
 
 
+def quartiles(values):
+    """(first quartile, median, third quartile)."""
+    if len(values) < 2:
+        return values[0], values[0], values[0]
+    q = statistics.quantiles(values, n=4, method="inclusive")
+    return q[0], statistics.median(values), q[2]
+
+
+def spread(values, scale, digits):
+    """"median (IQR q1–q3, min–max)" in the given unit."""
+    q1, med, q3 = quartiles(values)
+    f = "%%.%df" % digits
+    return (f + " (IQR " + f + "–" + f + ", " + f + "–" + f + ")") % (
+        med * scale, q1 * scale, q3 * scale, min(values) * scale, max(values) * scale)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--rounds", type=int, default=3, help="away display rounds (each)")
+    parser.add_argument("--rounds", type=int, default=5, help="away display runs (each)")
     parser.add_argument("--seconds", type=float, default=10.0)
-    parser.add_argument("--start-runs", type=int, default=9)
+    parser.add_argument("--start-rounds", type=int, default=25)
     parser.add_argument("--lock-runs", type=int, default=11)
-    parser.add_argument("--quick", action="store_true", help="one short round of each")
+    parser.add_argument("--quick", action="store_true", help="a short trial that writes nothing")
     parser.add_argument("--output", default=os.path.join(HERE, "RESULTS.md"))
     args = parser.parse_args()
     if args.quick:
-        args.rounds, args.seconds, args.start_runs, args.lock_runs = 1, 4.0, 3, 3
+        args.rounds, args.seconds, args.start_rounds, args.lock_runs = 1, 4.0, 3, 3
 
     args.build = os.path.abspath(args.build)  # the programs run in their own folders
-    binary = os.path.join(args.build, "morivan")
     bench = os.path.join(args.build, "bench")
-    for path in (binary, os.path.join(bench, "xlib_floor"), os.path.join(bench, "qt_floor"),
-                 os.path.join(bench, "qt_text_floor")):
-        if not os.access(path, os.X_OK):
+    for path in [p for _, p, _ in START_KINDS] + ["bench/xlib_floor"]:
+        if not os.access(os.path.join(args.build, path), os.X_OK):
             sys.exit("run_bench: %s is missing; build it first (scripts/bench does)" % path)
 
+    loads = [load_average()]
     tmp = tempfile.mkdtemp(prefix="morivan-bench-")
     try:
         # Lock: no display needed.
@@ -493,60 +617,49 @@ def main():
         click = run_json([os.path.join(bench, "return_click_bench"), str(args.lock_runs)], env)
         print("typing: a burst into the lock's entry ...", flush=True)
         typing = run_json([os.path.join(bench, "typing_burst_bench")], env)
+        loads.append(load_average())
 
         # Start: no window manager, so that the map is the client's own.
-        print("start ...", flush=True)
-        server = Server(tmp, wm=False)
-        try:
-            home = server.fresh_home()
-            start_once(server, [binary], home)  # first start: seeds the settings, warms caches
-            start_once(server, [os.path.join(bench, "qt_floor")], home)
-            start_once(server, [os.path.join(bench, "qt_text_floor")], home)
-            prog_wall, prog_rss, floor_wall, floor_rss = [], [], [], []
-            text_wall, text_rss = [], []
-            for _ in range(args.start_runs):
-                w, r = start_once(server, [binary], home)
-                prog_wall.append(w)
-                prog_rss.append(r)
-                w, r = start_once(server, [os.path.join(bench, "qt_floor")], home)
-                floor_wall.append(w)
-                floor_rss.append(r)
-                w, r = start_once(server, [os.path.join(bench, "qt_text_floor")], home)
-                text_wall.append(w)
-                text_rss.append(r)
-        finally:
-            server.close()
+        print("start: %d rounds ..." % args.start_rounds, flush=True)
+        starts = measure_starts(tmp, args.build, args.start_rounds)
+        loads.append(load_average())
 
         # Away display: openbox makes the windows full screen.
         server = Server(tmp, wm=True)
         rounds = {"program": [], "floor": []}
+        binary = os.path.join(args.build, "morivan")
+        floor = os.path.join(bench, "xlib_floor")
         try:
             for i in range(args.rounds):
                 print("away display: round %d of %d ..." % (i + 1, args.rounds), flush=True)
-                rounds["floor"].append(retried(
-                    lambda: away_floor(server, os.path.join(bench, "xlib_floor"), args.seconds)))
-                rounds["program"].append(retried(
-                    lambda: away_program(server, binary, args.seconds)))
+                turns = [("floor", lambda: away_floor(server, floor, args.seconds)),
+                         ("program", lambda: away_program(server, binary, args.seconds))]
+                for kind, measure in (turns if i % 2 == 0 else turns[::-1]):
+                    rounds[kind].append(retried(measure))
         finally:
             server.close()
+        loads.append(load_average())
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
     med = statistics.median
 
-    def away(kind, key):
-        return med([r[key] for r in rounds[kind]])
-
     def total(r):
         return r["client"] + r["server"]
 
-    away_prog = med([total(r) for r in rounds["program"]])
-    away_floor_s = med([total(r) for r in rounds["floor"]])
-    away_ratio = away_prog / away_floor_s
-    ticks = away("program", "ticks_per_s")
-    floor_ticks = away("floor", "ticks_per_s")
-    wall_ratio = med(prog_wall) / med(floor_wall)
-    rss_ratio = med(prog_rss) / med(floor_rss)
+    def walls(kind, bus):
+        return [w for w, _, _ in starts[(kind, bus)]]
+
+    def rss(kind, bus):
+        return [r for _, r, _ in starts[(kind, bus)]]
+
+    away_prog = [total(r) for r in rounds["program"]]
+    away_floor_s = [total(r) for r in rounds["floor"]]
+    away_ratio = med(away_prog) / med(away_floor_s)
+    ticks = med([r["ticks_per_s"] for r in rounds["program"]])
+    floor_ticks = med([r["ticks_per_s"] for r in rounds["floor"]])
+    wall_ratio = med(walls("program", True)) / med(walls("board", True))
+    rss_ratio = med(rss("program", True)) / med(rss("bare", True))
     owasp = meets_owasp(check["m_kib"], check["t"], check["p"])
     click_ratio = click["click_s"] / click["check_s"]
     burst_ratio = typing["at_40000"]["burst_per_key_us"] / typing["at_0"]["burst_per_key_us"]
@@ -563,61 +676,105 @@ def main():
     }
     m = machine()
     seconds = args.seconds
+    ms, mib = 1e3, 1 / 1024
     lines = [
         "# Benchmark results",
         "",
         "Machine: %s, %d CPUs visible (a host quota may allow fewer), Linux %s; Qt %s, "
-        "Xvfb %s, libsodium %s." % (
-            m["cpu"], m["cpus"], m["kernel"], m["qt"], m["xvfb"], m["sodium"]),
-        "Written by `scripts/bench` on %s. Medians; the floors ran in the same session." % (
-            time.strftime("%Y-%m-%d")),
+        "Xvfb %s, libsodium %s, dbus-daemon %s." % (
+            m["cpu"], m["cpus"], m["kernel"], m["qt"], m["xvfb"], m["sodium"], m["dbus"]),
+        "Written by `scripts/bench` on %s; load average (1 min) %s at the start of each phase"
+        " and at the end." % (time.strftime("%Y-%m-%d %H:%M"),
+                              ", ".join("%.1f" % x for x in loads)),
+        "Medians; the floors ran interleaved with the program, run by run.",
         "",
-        "| measure | program | floor | ratio | target | met |",
-        "|---|---|---|---|---|---|",
-        "| away display, CPU over %g s, program + X server | %.2f s | %.2f s (Xlib) | %.2fx"
-        " | <= %.1fx | %s |" % (seconds, away_prog, away_floor_s, away_ratio, TARGETS["away"],
-                               verdict(ok["away"])),
-        "| away display, ticks per second | %.1f | %.1f (Xlib) | | >= %g | %s |" % (
+        "| measure | program | bare Qt window | board's text, plain Qt | captions measured by"
+        " hand | Xlib | ratio | target | met |",
+        "|---|---|---|---|---|---|---|---|---|",
+        "| away display, CPU over %g s, program + X server | %.3f s | | | | %.3f s | %.2fx |"
+        " <= %.1fx Xlib | %s |" % (seconds, med(away_prog), med(away_floor_s), away_ratio,
+                                   TARGETS["away"], verdict(ok["away"])),
+        "| away display, ticks per second | %.1f | | | | %.1f | | >= %g | %s |" % (
             ticks, floor_ticks, TARGETS["ticks"], verdict(ok["ticks"])),
-        "| start, exec to main window mapped | %.0f ms | %.0f ms (bare Qt) | %.3fx | <= %.1fx"
-        " | %s |" % (med(prog_wall) * 1e3, med(floor_wall) * 1e3, wall_ratio,
-                     TARGETS["start_wall"], verdict(ok["start_wall"])),
-        "| start, peak RSS at mapping | %.1f MiB | %.1f MiB (bare Qt) | %.3fx | <= %.1fx | %s |"
-        % (med(prog_rss) / 1024, med(floor_rss) / 1024, rss_ratio, TARGETS["start_rss"],
-           verdict(ok["start_rss"])),
-        "| lock, one password check (Argon2id m=%d MiB, t=%d, p=%d) | %.0f ms | | | <= %.0f ms,"
-        " at or above OWASP's minimum (%s) | %s |" % (
+    ]
+    for bus in (True, False):
+        where = "session bus" if bus else "no session bus"
+        cells = " | ".join("%.1f ms" % (med(walls(k, bus)) * ms) for k in ("bare", "board", "text"))
+        ratio = med(walls("program", bus)) / med(walls("board", bus))
+        lines.append("| start, exec to main window mapped, %s | %.1f ms | %s | | %.3fx | %s |"
+                     " %s |" % (where, med(walls("program", bus)) * ms, cells, ratio,
+                                "<= %.1fx board" % TARGETS["start_wall"] if bus else "board",
+                                verdict(ok["start_wall"]) if bus else ""))
+        cells = " | ".join("%.1f MiB" % (med(rss(k, bus)) * mib) for k in ("bare", "board", "text"))
+        ratio = med(rss("program", bus)) / med(rss("bare", bus))
+        lines.append("| start, peak RSS at mapping, %s | %.1f MiB | %s | | %.3fx | %s | %s |" % (
+            where, med(rss("program", bus)) * mib, cells, ratio,
+            "<= %.1fx bare" % TARGETS["start_rss"] if bus else "bare",
+            verdict(ok["start_rss"]) if bus else ""))
+    lines += [
+        "| lock, one password check (Argon2id m=%d MiB, t=%d, p=%d) | %.0f ms | | | | | |"
+        " <= %.0f ms, at or above OWASP's minimum (%s) | %s |" % (
             check["m_kib"] // 1024, check["t"], check["p"], check["check_s"] * 1e3,
             TARGETS["check_s"] * 1e3, "met" if owasp else "not met", verdict(ok["check"])),
-        "| lock, return click under LockOn | %.0f ms | %.0f ms (one check) | %.2fx | <= %.1fx"
-        " | %s |" % (click["click_s"] * 1e3, click["check_s"] * 1e3, click_ratio,
-                     TARGETS["click"], verdict(ok["click"])),
-        "| typing, a burst of %d keys into the lock's entry at 40,000 characters, per key |"
-        " %.1f us (%.1f us at none) | %.0f us (bare QLineEdit, key by key) | %.2fx at none |"
+        "| lock, return click under LockOn | %.0f ms | | | | | %.2fx | <= %.1fx one check"
+        " (%.0f ms) | %s |" % (click["click_s"] * 1e3, click_ratio, TARGETS["click"],
+                               click["check_s"] * 1e3, verdict(ok["click"])),
+        "| typing, a burst of %d keys into the lock's entry at 40,000 characters, per key"
+        " (bare QLineEdit key by key: %.0f us) | %.1f us | | | | | %.2fx at none (%.1f us) |"
         " <= %.1fx, shown %.0f ms after the last key (<= %.0f ms) | %s |" % (
-            typing["keys"], typing["at_40000"]["burst_per_key_us"],
-            typing["at_0"]["burst_per_key_us"], typing["qt_floor_at_40000_per_key_us"],
-            burst_ratio, TARGETS["burst_key"], burst_shown * 1e3,
+            typing["keys"], typing["qt_floor_at_40000_per_key_us"],
+            typing["at_40000"]["burst_per_key_us"], burst_ratio,
+            typing["at_0"]["burst_per_key_us"], TARGETS["burst_key"], burst_shown * 1e3,
             TARGETS["burst_shown_s"] * 1e3, verdict(ok["burst"])),
         "",
-        "Away display, each round (CPU seconds; the window manager is not counted):",
+        "Start, %d interleaved rounds after one warm-up run of each; median (IQR, min–max):"
+        % args.start_rounds,
         "",
-        "| round | program | its X server | WM | ticks/s | Xlib floor | its X server | WM |"
+        "| run | exec to map, session bus (ms) | no session bus (ms) |"
+        " peak RSS, session bus (MiB) | no session bus (MiB) |",
+        "|---|---|---|---|---|",
+    ]
+    for kind, _, name in START_KINDS:
+        lines.append("| %s | %s | %s | %s | %s |" % (
+            name, spread(walls(kind, True), ms, 1), spread(walls(kind, False), ms, 1),
+            spread(rss(kind, True), mib, 1), spread(rss(kind, False), mib, 1)))
+    lines += [
+        "",
+        "Start step by step, the program (bench/start_steps.cpp) beside the board's text"
+        " floor (bench/qt_board_floor_steps), in the same rounds; median ms per step, each"
+        " from the stamp before it (the floor's widgets step starts at its qt stamp):",
+        "",
+        "| step | program, session bus | program, no bus | floor, session bus | floor, no bus |"
+        " what runs in the program |",
+        "|---|---|---|---|---|---|",
+    ]
+    order = ["exec"] + STEPS + ["map"]
+    for before, step in zip(order, order[1:]):
+        cells = []
+        for kind in ("steps", "board_steps"):
+            for bus in (True, False):
+                runs = [s for _, _, s in starts[(kind, bus)]]
+                if step not in runs[0]:
+                    cells.append("")
+                    continue
+                prior = before if before in runs[0] else "qt"
+                cells.append("%.1f" % (med([s[step] - s[prior] for s in runs]) * ms))
+        lines.append("| %s | %s | %s |" % (step, " | ".join(cells), STEP_MEANING[step]))
+    lines += [
+        "",
+        "Away display, each run (CPU seconds over %g s; the window manager is not counted):"
+        % seconds,
+        "",
+        "| run | program | its X server | WM | ticks/s | Xlib floor | its X server | WM |"
         " ticks/s |",
         "|---|---|---|---|---|---|---|---|---|",
     ]
     for i, (p, f) in enumerate(zip(rounds["program"], rounds["floor"])):
-        lines.append("| %d | %.2f | %.2f | %.2f | %.1f | %.2f | %.2f | %.2f | %.1f |" % (
+        lines.append("| %d | %.3f | %.3f | %.3f | %.1f | %.3f | %.3f | %.3f | %.1f |" % (
             i + 1, p["client"], p["server"], p.get("wm", 0), p["ticks_per_s"], f["client"],
             f["server"], f.get("wm", 0), f["ticks_per_s"]))
     lines += [
         "",
-        "Start: %d runs each, after one warm-up run; the program on a settings folder of an"
-        " earlier start, no window manager." % args.start_runs,
-        "For comparison, the bare Qt window with ten Japanese button captions measured before"
-        " it maps (bench/qt_text_floor.cpp): %.0f ms (%.2fx the bare window), %.1f MiB (%.2fx)."
-        % (med(text_wall) * 1e3, med(text_wall) / med(floor_wall), med(text_rss) / 1024,
-           med(text_rss) / med(floor_rss)),
         "Lock: %d checks of the right password against a verifier made by the program;"
         " the return click is `Panel1Click` timed on the offscreen platform with a password"
         " stored at start, against the check it makes, timed in the same runs." % args.lock_runs,
@@ -626,8 +783,15 @@ def main():
     print()
     print(report)
     if not args.quick:
+        # The profile written by hand below the measured part stays.
+        kept = ""
+        if os.path.exists(args.output):
+            with open(args.output) as f:
+                old = f.read()
+            if PROFILE_HEADING in old:
+                kept = "\n" + old[old.index(PROFILE_HEADING):]
         with open(args.output, "w") as f:
-            f.write(report)
+            f.write(report + kept)
         print("written to " + os.path.relpath(args.output, ROOT))
     return 0 if all(ok.values()) else 1
 

@@ -99,6 +99,10 @@ public:
 protected:
     QWidget* CreateWidget() override;
     void SyncWidget() const override;
+    // The form itself is no tab stop, and a click on its background or on a label leaves the
+    // focus where it is.
+    bool FocusOnClick() const override { return false; }
+    void ShownAgain() override;
     void ApplyGeometry() override;
     void ApplyPosition() override;
     void ApplyVisible() override;
@@ -106,6 +110,9 @@ protected:
     void ApplyFont() override;
     void ChildBoundsChanged() override;
     bool Bordered() const { return borderStyle_ != bsNone; }
+    // The window system has the visible window minimised: it comes back as it was before.
+    bool MinimizedByWindowSystem() const;
+    void RestoreIfMinimized();
     bool Scrolls() const;
     void ApplyWindowFlags();
     void ApplySizeConstraints();
@@ -127,6 +134,10 @@ protected:
     String caption_;
     TFormStyle formStyle_ = fsNormal;
     TWindowState windowState_ = wsNormal;
+    // The user minimised the window (the window manager offers it on every window) from this
+    // state; the next show brings it back in it.
+    bool userMinimized_ = false;
+    TWindowState stateBeforeMinimize_ = wsNormal;
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     TWinControl* activeControl_ = nullptr;

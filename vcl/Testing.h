@@ -29,7 +29,8 @@ TPopupMenu* OpenPopup();
 void ChooseItem(TMenuItem* item);
 
 // Gives the control the keyboard focus and types text (UTF-8), key by key; "\r" is the Enter
-// key and "\n" a line feed, as xdotool types it.
+// key and "\n" a line feed, as xdotool types it. With no control (nullptr), TypeText and
+// PressKey go to whatever has the keyboard focus now, as the user's keys do.
 void TypeText(TWinControl* control, const String& text);
 enum Key {
     KeyEnter,
@@ -69,6 +70,7 @@ void RequestClose(TForm* form);
 bool IsShowing(TControl* control); // visible on screen, parents included
 String DisplayedText(TEdit* edit); // what the entry field shows ("*" for each character)
 bool HasFocus(TWinControl* control);
+bool IsActiveWindow(TForm* form); // the window that the keys go to
 TControl* FocusedControl();
 int ScreenLeft(TForm* form); // outer measures as the window system has them
 int ScreenTop(TForm* form);

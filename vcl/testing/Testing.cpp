@@ -75,6 +75,10 @@ void ClickWidget(QWidget* target, QPoint local, Qt::MouseButton button) {
 }
 
 QWidget* KeyTarget(TWinControl* control) {
+    if (!control) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus : QApplication::activeWindow();
+    }
     QWidget* widget = control->Widget();
     widget->setFocus(Qt::OtherFocusReason);
     QWidget* focus = QApplication::focusWidget();
@@ -306,6 +310,10 @@ bool HasFocus(TWinControl* control) {
     QWidget* focus = QApplication::focusWidget();
     QWidget* widget = control->Widget();
     return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+bool IsActiveWindow(TForm* form) {
+    return QApplication::activeWindow() == form->Widget();
 }
 
 TControl* FocusedControl() {

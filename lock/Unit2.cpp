@@ -51,6 +51,7 @@ void TForm2::CreateLayout() {
     Edit1->SetColor(clYellow);
     Edit1->Font()->Set(kDefaultFontName, 32, 0, clBlack);
     Edit1->SetPasswordChar('*');
+    Edit1->SetTypedOnly(true); // a password left in a selection must not open the lock
     Edit1->SetTabOrder(0);
 
     PLACE(BitBtn1, this, 368, 272, 88, 33);

@@ -5,8 +5,10 @@
 #include "vcl/Shield.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +55,13 @@ void TApplication::Initialize() {
         return;
     prepared = true;
     QApplication::setQuitOnLastWindowClosed(false);
+    // The toolkit's own texts (the entry fields' menus, the standard buttons) in Japanese, as
+    // the rest of the program; whatever the locale, the user interface is Japanese. One .qm
+    // file, mapped rather than read; without it the texts stay English.
+    static QTranslator toolkitTexts;
+    if (toolkitTexts.load(QStringLiteral("qtbase_ja"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&toolkitTexts);
     QFont::insertSubstitution(QString::fromUtf8(kDefaultFontName), QStringLiteral("IPAPGothic"));
     QApplication::setStyle(vcl::CreateStyle());
     QApplication::setFont(vcl::ToQFont(TFont()));

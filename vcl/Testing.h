@@ -47,6 +47,22 @@ enum Key {
     KeySpace
 };
 void PressKey(TWinControl* control, Key key, bool shift = false);
+// Types text key by key as a burst that arrives faster than it is handled: the event loop does
+// not turn in between, nor after the last key.
+void SendKeys(TWinControl* control, const String& text);
+
+// Puts text on the clipboard and pastes it into the control as the user would.
+enum PasteWay { PasteCtrlV, PasteShiftInsert, PasteFromMenu };
+void Paste(TWinControl* control, const String& text, PasteWay way);
+// The texts of the toolkit's own menu that a right click on the control opens ("" for a
+// separator), or nothing when no menu opens. The menu is closed again.
+std::vector<String> ContextMenu(TWinControl* control);
+// Whether the memo draws a selection (the highlight colour shows in it).
+bool ShowsSelection(TMemo* memo);
+// Selects the whole text of the memo, as Ctrl+A does.
+void SelectAll(TMemo* memo);
+// The first line in the memo's view, counted as its Lines are.
+int FirstLineInView(TMemo* memo);
 // Asks the form to close as the window manager's close box does.
 void RequestClose(TForm* form);
 

@@ -360,7 +360,6 @@ TInputGrabState TForm::InputGrabState() const {
 void TForm::SetInputGrab(bool value) {
     if (value == grab_->Requested())
         return;
-    Live(); // the overlay ends before the hold changes the window
     grab_->Request(value);
 }
 

@@ -123,7 +123,7 @@ protected:
     void ApplySizeConstraints();
     void ShowWindowNow();
     void UpdateScrollRange();
-    void EnsureScrollArea();
+    class QScrollArea* LiveScrollArea();
     void FocusActiveControl();
     bool CanClose();
     void ActivateNextForm();

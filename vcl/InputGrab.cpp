@@ -71,7 +71,7 @@ void InputGrab::FitFullScreen() {
     TForm* main = Application ? Application->MainForm() : nullptr;
     QWidget* board = main ? main->ClientWidget()->window() : window_;
     const QRect screen = (board->screen() ? board->screen() : window_->screen())->geometry();
-    window_->setGeometry(screen);
+    form_.Live()->setGeometry(screen);
     x11::MoveResize(bypassedWindow_, screen.x(), screen.y(), screen.width(), screen.height());
 }
 
@@ -86,7 +86,7 @@ void InputGrab::Activate() {
     if (bypassedWindow_)
         x11::Focus(bypassedWindow_);
     else
-        window_->activateWindow();
+        form_.Live()->activateWindow();
 }
 
 // Mapping the window again ends its grab: asked for at every show while requested.

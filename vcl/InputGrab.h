@@ -24,7 +24,8 @@ bool CanStack();
 
 class InputGrab {
 public:
-    // window: the form's own top-level widget, which lives as long as the form. mapAgain hides
+    // window: the form's own top-level widget, which lives as long as the form, for reading it
+    // (changes go through the form's Live(), as every change to a widget). mapAgain hides
     // the window and shows it again as the form shows it.
     InputGrab(TForm& form, QWidget* window, std::function<void()> mapAgain);
     ~InputGrab();

@@ -129,7 +129,6 @@ protected:
     void ActivateNextForm();
     TWinControl* FirstTabControl() const;
     // The steps of ShowWindowNow.
-    void BeforeMap();
     void ShowInWindowState();
     void BringToFront();
     void FocusOnShow();

@@ -20,12 +20,10 @@ public:
 
     // Forks the guard process. False (said on standard error) when it cannot be started.
     bool Start();
-    bool Started() const { return fd_ >= 0; }
     int Pid() const { return pid_; }
 
     // The screen is locked from now on, or open again.
     void SetLocked(bool locked);
-    bool Locked() const { return locked_; }
 
     // Closes the connection, as the program's end does (for tests).
     void Close();

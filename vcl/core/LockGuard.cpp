@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <initializer_list>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -19,14 +18,16 @@ namespace {
 constexpr char kLockOn = 'L';
 constexpr char kLockOff = 'U';
 
+// The terminal's signals: the guard ignores them, the commands it runs get them as usual.
+constexpr int kTerminalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTSTP};
+
 // Runs a command with the guard's standard error and waits for it: true when it exits with 0.
 bool RunCommand(const char* const argv[]) {
     const pid_t pid = fork();
     if (pid < 0)
         return false;
     if (pid == 0) {
-        // The guard ignores the terminal's signals; the command gets the usual ones.
-        for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTSTP})
+        for (int sig : kTerminalSignals)
             signal(sig, SIG_DFL);
         execvp(argv[0], const_cast<char* const*>(argv));
         _exit(127);
@@ -78,7 +79,7 @@ void CloseOtherFiles(int keep) {
     // keeps no terminal or folder busy. Standard error stays, for its one message.
     setsid();
     prctl(PR_SET_NAME, "morivan-guard", 0, 0, 0);
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTSTP})
+    for (int sig : kTerminalSignals)
         signal(sig, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);

@@ -17,14 +17,20 @@
 
 namespace vcl::x11 {
 
+bool InUse() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 #if VCL_HAVE_X11
 
-namespace {
-
-Display* TheDisplay() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+_XDisplay* QtDisplay() {
+    if (!qGuiApp || !InUse())
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->display() : nullptr;
 }
+
+namespace {
 
 // The window manager still has the window: inside its frame, or with a WM_STATE other than
 // withdrawn (a window manager that does not reparent).
@@ -55,7 +61,7 @@ bool Managed(Display* display, Window window) {
 } // namespace
 
 void AwaitRelease(unsigned long window) {
-    Display* display = TheDisplay();
+    Display* display = QtDisplay();
     if (!display || !window)
         return;
     using namespace std::chrono;
@@ -66,7 +72,7 @@ void AwaitRelease(unsigned long window) {
 }
 
 void SetOverrideRedirect(unsigned long window, bool on) {
-    Display* display = TheDisplay();
+    Display* display = QtDisplay();
     if (!display || !window)
         return;
     XSetWindowAttributes attributes{};
@@ -76,7 +82,7 @@ void SetOverrideRedirect(unsigned long window, bool on) {
 }
 
 void MoveResize(unsigned long window, int x, int y, int width, int height) {
-    Display* display = TheDisplay();
+    Display* display = QtDisplay();
     if (!display || !window || width <= 0 || height <= 0)
         return;
     XMoveResizeWindow(display, window, x, y, unsigned(width), unsigned(height));
@@ -84,7 +90,7 @@ void MoveResize(unsigned long window, int x, int y, int width, int height) {
 }
 
 void Focus(unsigned long window) {
-    Display* display = TheDisplay();
+    Display* display = QtDisplay();
     if (!display || !window)
         return;
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
@@ -92,7 +98,7 @@ void Focus(unsigned long window) {
 }
 
 void ForgetWindowState(unsigned long window) {
-    Display* display = TheDisplay();
+    Display* display = QtDisplay();
     if (!display || !window)
         return;
     XDeleteProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False));
@@ -100,7 +106,7 @@ void ForgetWindowState(unsigned long window) {
 }
 
 void SetBlackBackground(unsigned long window, bool on) {
-    Display* display = TheDisplay();
+    Display* display = QtDisplay();
     if (!display || !window)
         return;
     if (on)
@@ -111,7 +117,7 @@ void SetBlackBackground(unsigned long window, bool on) {
 }
 
 bool GrabInput() {
-    Display* display = TheDisplay();
+    Display* display = QtDisplay();
     if (!display)
         return false;
     const Window root = DefaultRootWindow(display);
@@ -125,7 +131,7 @@ bool GrabInput() {
 }
 
 void UngrabInput() {
-    Display* display = TheDisplay();
+    Display* display = QtDisplay();
     if (!display)
         return;
     XUngrabKeyboard(display, CurrentTime);
@@ -156,7 +162,7 @@ public:
 
 private:
     bool Start() {
-        Display* main = TheDisplay();
+        Display* main = QtDisplay();
         if (!main || pipe(wake_) != 0)
             return false;
         display_ = XOpenDisplay(DisplayString(main));
@@ -260,6 +266,9 @@ void KeepOnTop(const std::vector<unsigned long>& bottomToTop) {
 
 #else
 
+_XDisplay* QtDisplay() {
+    return nullptr;
+}
 void AwaitRelease(unsigned long) {}
 void SetOverrideRedirect(unsigned long, bool) {}
 void MoveResize(unsigned long, int, int, int, int) {}

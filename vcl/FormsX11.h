@@ -1,10 +1,18 @@
 #pragma once
-// The few things a form needs of X11 that Qt does not do, for the layer's forms only. Each
+// The few things the layer's forms and its screen lock need of X11 that Qt does not do. Each
 // does nothing off X11.
 
 #include <vector>
 
+struct _XDisplay; // Xlib's Display
+
 namespace vcl::x11 {
+
+// The program's windows are on an X server (Qt's xcb platform).
+bool InUse();
+
+// Qt's own connection to the X server, or nullptr off X11.
+_XDisplay* QtDisplay();
 
 // Waits (up to a second) until the window manager has let go of a window that was just
 // hidden, so that its late clean-up neither unmaps the window mapped again bypassing it nor

@@ -14,14 +14,6 @@
 
 namespace vcl {
 
-namespace {
-
-bool OnX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-} // namespace
-
 bool CanStack() {
     return QGuiApplication::platformName() != QLatin1String("offscreen");
 }
@@ -110,7 +102,7 @@ void InputGrab::BorderChanged() {
 // Xwayland, where the hold keeps nothing of the desktop out and a compositor's window manager
 // may not follow a window that it saw mapped change to bypassing it (weston 10 aborts).
 bool InputGrab::Bypasses() const {
-    return requested_ && form_.BorderStyle() == bsNone && OnX11() &&
+    return requested_ && form_.BorderStyle() == bsNone && x11::InUse() &&
            screenlock::HoldReachesEverything();
 }
 

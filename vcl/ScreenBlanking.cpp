@@ -1,4 +1,5 @@
 #include "vcl/ScreenBlanking.h"
+#include "vcl/FormsX11.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -131,15 +132,8 @@ const XExtensions& Extensions() {
     return loaded;
 }
 
-Display* TheDisplay() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
 void XInhibit() {
-    Display* display = TheDisplay();
+    Display* display = x11::QtDisplay();
     if (!display)
         return;
     [[maybe_unused]] const XExtensions& x = Extensions();
@@ -167,7 +161,7 @@ void XInhibit() {
 }
 
 void XRelease() {
-    Display* display = TheDisplay();
+    Display* display = x11::QtDisplay();
     if (!display || (!suspended && !dpmsDisabled))
         return;
     [[maybe_unused]] const XExtensions& x = Extensions();

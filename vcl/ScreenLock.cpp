@@ -1,4 +1,5 @@
 #include "vcl/ScreenLock.h"
+#include "vcl/FormsX11.h"
 #include "vcl/LockGuard.h"
 #include "vcl/ScreenBlanking.h"
 
@@ -38,8 +39,7 @@ bool HoldReachesEverything() {
         // names its outputs XWAYLAND0, XWAYLAND1 and so on (also before). Asked once: the
         // display does not change while the program runs.
         static const bool xwayland = [] {
-            auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-            Display* display = x11 ? x11->display() : nullptr;
+            Display* display = x11::QtDisplay();
             int opcode = 0, event = 0, error = 0;
             if (display && XQueryExtension(display, "XWAYLAND", &opcode, &event, &error))
                 return true;

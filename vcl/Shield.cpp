@@ -40,10 +40,6 @@ long long SteadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool OnX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
 // A black window over one monitor. It bypasses the window manager from its creation, takes no
 // focus, and counts a left click as the click it is given.
 class Cover : public QWidget {
@@ -149,7 +145,7 @@ void SetGrab(TInputGrabState state) {
 bool TryGrab() {
     if (grabOverride >= 0)
         return grabOverride == 1;
-    return OnX11() && x11::GrabInput();
+    return x11::InUse() && x11::GrabInput();
 }
 
 InputGrab* Front() {
@@ -171,7 +167,7 @@ void UpdateStacking() {
             if (member->BypassedWindow() && member->Window()->isVisible())
                 windows.push_back(member->BypassedWindow());
     }
-    if (OnX11())
+    if (x11::InUse())
         x11::KeepOnTop(windows);
 }
 
@@ -230,7 +226,7 @@ void EndPeriod() {
     S().period = false;
     if (S().timer)
         S().timer->stop();
-    if (grabOverride < 0 && OnX11())
+    if (grabOverride < 0 && x11::InUse())
         x11::UngrabInput();
     S().grab = igsNone;
     screenlock::PeriodEnds();
@@ -307,11 +303,11 @@ void PlaceCovers() {
         cover->setGeometry(areas[i]);
         if (!cover->isVisible()) {
             cover->show();
-            if (OnX11()) // black at once wherever another window uncovers it
+            if (x11::InUse()) // black at once wherever another window uncovers it
                 x11::SetBlackBackground(cover->winId(), true);
         }
         // Bypassing the window manager, the window is placed and sized by the program alone.
-        if (OnX11())
+        if (x11::InUse())
             x11::MoveResize(cover->winId(), areas[i].x(), areas[i].y(), areas[i].width(),
                             areas[i].height());
     }

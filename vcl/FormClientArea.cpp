@@ -75,24 +75,19 @@ void TForm::UpdateScrollRange() {
     if (!widget_ || (!scroll_ && !Scrolls()))
         return;
     QScrollArea* const scroll = LiveScrollArea();
-    if (!Scrolls()) {
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        content_->setMinimumSize(0, 0);
-        QEvent relayout(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(scroll, &relayout);
-        return;
-    }
     // Scroll bars appear when controls reach beyond the client area.
     int right = 0, bottom = 0;
-    for (TControl* control : controls_) {
-        if (!control->Visible())
-            continue;
-        right = std::max(right, control->Left() + control->Width());
-        bottom = std::max(bottom, control->Top() + control->Height());
+    if (Scrolls()) {
+        for (TControl* control : controls_) {
+            if (!control->Visible())
+                continue;
+            right = std::max(right, control->Left() + control->Width());
+            bottom = std::max(bottom, control->Top() + control->Height());
+        }
     }
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    const Qt::ScrollBarPolicy policy = Scrolls() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    scroll->setHorizontalScrollBarPolicy(policy);
+    scroll->setVerticalScrollBarPolicy(policy);
     content_->setMinimumSize(right, bottom);
     // The scroll area lays out again on a layout request of its own.
     QEvent relayout(QEvent::LayoutRequest);

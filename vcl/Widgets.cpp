@@ -161,8 +161,7 @@ void MemoWidget::PlaceCaret(int position) {
         const QTextLine at = layout->lineForTextPosition(position - caretBlock.position());
         line += at.isValid() ? at.lineNumber() : layout->lineCount() - 1;
     }
-    const int border = sunken ? 2 : 1;
-    const int inView = std::max(1, (height() - 2 * border) / lineHeight);
+    const int inView = std::max(1, (height() - 2 * BorderWidth()) / lineHeight);
     int top = verticalScrollBar()->value() / lineHeight;
     if (line < top)
         top = line;
@@ -189,7 +188,7 @@ void MemoWidget::FormatText() {
 }
 
 void MemoWidget::UpdateViewport() {
-    const int border = sunken ? 2 : 1;
+    const int border = BorderWidth();
     const int client = std::max(0, height() - 2 * border);
     const int rest = client >= lineHeight ? client % lineHeight : 0;
     setViewportMargins(border, border, border, border + rest);
@@ -213,7 +212,7 @@ bool MemoWidget::event(QEvent* event) {
         QPainter painter(this);
         QRect rect = this->rect();
         if (sunken) {
-            Frame3D(painter, rect, Rgb(0x808080), Rgb(0xFFFFFF));
+            Frame3D(painter, rect, kShadow, kHighlight);
             Frame3D(painter, rect, Rgb(0x000000), Rgb(0xDFDFDF));
         } else {
             Frame3D(painter, rect, Rgb(0x000000), Rgb(0x000000));

@@ -81,6 +81,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    int BorderWidth() const { return sunken ? 2 : 1; }
     // Qt's own Enter on an empty line only drops the line's format; the memo's keeps it.
     void NewLine();
     // The selection is drawn in the colours of the text while the memo has no focus.

@@ -46,26 +46,21 @@ bool Cp932Holds(const QString& text) {
     return Cp932Encodable(FromQ(text));
 }
 
-namespace {
-// Each character that CP932 cannot hold replaced by instead.
-QString ReplaceNonCp932(const QString& text, const QString& instead) {
+QString HeldByCp932(const QString& text) {
+    if (Cp932Holds(text))
+        return text;
     QString out;
     const QList<uint> codePoints = text.toUcs4();
     for (uint codePoint : codePoints) {
         const char32_t c = char32_t(codePoint);
         const QString one = QString::fromUcs4(&c, 1);
-        out += Cp932Holds(one) ? one : instead;
+        out += Cp932Holds(one) ? one : QStringLiteral("?");
     }
     return out;
 }
-} // namespace
 
 String HeldByCp932(const String& text) {
-    return Cp932Encodable(text) ? text : FromQ(ReplaceNonCp932(ToQ(text), QStringLiteral("?")));
-}
-
-QString HeldByCp932(const QString& text) {
-    return Cp932Holds(text) ? text : ReplaceNonCp932(text, QStringLiteral("?"));
+    return Cp932Encodable(text) ? text : FromQ(HeldByCp932(ToQ(text)));
 }
 
 QString LiteralCaption(const String& caption) {

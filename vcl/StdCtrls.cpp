@@ -356,8 +356,7 @@ void TEdit::WidgetCreated() {
     }
     text_.clear();
     edit->setReadOnly(readOnly_);
-    edit->typedOnly = typedOnly_;
-    edit->setAcceptDrops(!typedOnly_);
+    edit->SetTypedOnly(typedOnly_);
     if (passwordChar_)
         ApplyPasswordChar();
 }
@@ -408,10 +407,8 @@ void TEdit::ApplyPasswordChar() {
 void TEdit::SetTypedOnly(bool value) {
     if (!Change(typedOnly_, value))
         return;
-    if (auto* edit = Live<vcl::EditWidget>()) {
-        edit->typedOnly = typedOnly_;
-        edit->setAcceptDrops(!typedOnly_);
-    }
+    if (auto* edit = Live<vcl::EditWidget>())
+        edit->SetTypedOnly(typedOnly_);
 }
 
 void TEdit::SetReadOnly(bool value) {

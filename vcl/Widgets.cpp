@@ -311,6 +311,11 @@ EditWidget::EditWidget() {
     connect(&flush_, &QTimer::timeout, this, &EditWidget::Flush);
 }
 
+void EditWidget::SetTypedOnly(bool on) {
+    typedOnly = on;
+    setAcceptDrops(!on);
+}
+
 void EditWidget::Flush() {
     flush_.stop();
     if (!waiting_.isEmpty())

@@ -97,7 +97,8 @@ private:
 class EditWidget : public QLineEdit {
 public:
     EditWidget();
-    bool typedOnly = false;
+    // Refuses every paste and every drop, or takes them again.
+    void SetTypedOnly(bool on);
     // Puts typed characters that wait into the text.
     void Flush();
 
@@ -117,6 +118,7 @@ private:
     bool Accept(QString& text) const;
     void PasteFrom(const QString& text);
 
+    bool typedOnly = false;
     QString waiting_;
     QTimer flush_;
 };

@@ -88,6 +88,13 @@ def slot_box(n):
     return (left, top, 120, 25)
 
 
+def caption_ink_width(d, window, n):
+    """The width of the black ink of slot n's caption on the window."""
+    x, y, w, h = on(window, slot_box(n))
+    ink = d.bounding_box((x + 4, y + 4, w - 8, h - 8), colours.BLACK, tol=90)
+    return ink[2] if ink else 0
+
+
 def main_window(d, timeout=10):
     return d.window(MAIN_TITLE, timeout=timeout)
 

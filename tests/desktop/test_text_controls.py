@@ -6,8 +6,9 @@ pasted password."""
 import subprocess
 import unittest
 
-from flows import (DEFAULT_DESTINATIONS, LOCK_ENTRY, LOCK_OK, PROMPT, centre, choose_destination, click_in, edit_slot,
-                   enter_password, leave_away, lock_window, main_window, memo_box, on, slot_box)
+from flows import (DEFAULT_DESTINATIONS, LOCK_ENTRY, LOCK_OK, PROMPT, caption_ink_width, centre,
+                   choose_destination, click_in, edit_slot, enter_password, leave_away,
+                   lock_window, main_window, memo_box, on, slot_box)
 from harness import Desktop, _colour_mask, colours, hash_password, near, text_width, wait_for
 
 LINE = 64  # the away display's memo: 48-point text, lines as high as the characters
@@ -58,12 +59,6 @@ def save_typed(d, n, text):
     click_in(d, main, slot_box(n))
     d.wait_region(on(main, PROMPT), colours.YELLOW, at_least=0.5, what="the prompt back")
     return main
-
-
-def caption_ink_width(d, window, n):
-    x, y, w, h = on(window, slot_box(n))
-    ink = d.bounding_box((x + 4, y + 4, w - 8, h - 8), colours.BLACK, tol=90)
-    return ink[2] if ink else 0
 
 
 class TextControls(unittest.TestCase):

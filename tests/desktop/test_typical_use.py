@@ -5,16 +5,11 @@ import os
 import unittest
 
 from flows import (AWAY_STRIP, BOARD_GAP, DEFAULT_DESTINATIONS, LOCK_CANCEL, LOCK_ENTRY, LOCK_OK,
-                   LOCK_PROMPT, MAIN_CLIENT, NOTICE_LINE, PROMPT, centre, choose_destination,
+                   LOCK_PROMPT, MAIN_CLIENT, NOTICE_LINE, PROMPT, caption_ink_width, centre,
+                   choose_destination,
                    enter_password, hint_at, leave_away, lock_window, main_window, memo_box, on,
                    outer_origin, slot_box)
 from harness import Desktop, colours, hash_password, text_width, wait_for
-
-
-def caption_ink_width(d, window, n):
-    x, y, w, h = on(window, slot_box(n))
-    ink = d.bounding_box((x + 4, y + 4, w - 8, h - 8), colours.BLACK, tol=90)
-    return ink[2] if ink else 0
 
 
 def prompt_ink(d):

@@ -10,6 +10,8 @@
 
 #include <iterator>
 
+using vcl::Rgb;
+
 namespace {
 
 // The classic Windows scheme, so that the layout colours look as they were designed.
@@ -40,10 +42,6 @@ constexpr std::uint32_t kSystemColors[] = {
     0x000000, // info text
     0xFFFFE1, // info background
 };
-
-QColor Rgb(unsigned rgb) {
-    return QColor::fromRgb(QRgb(rgb));
-}
 
 class VclStyle : public QProxyStyle {
 public:

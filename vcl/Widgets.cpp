@@ -30,11 +30,11 @@
 
 namespace vcl {
 
-namespace {
-
 QColor Rgb(unsigned rgb) {
     return QColor::fromRgb(QRgb(rgb));
 }
+
+namespace {
 
 const QColor kHighlight = Rgb(0xFFFFFF); // button highlight
 const QColor kShadow = Rgb(0x808080);    // button shadow

@@ -27,6 +27,8 @@ constexpr const char* kPasswordCharProperty = "vclPasswordChar";
 
 constexpr QTextOption::WrapMode kMemoWrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
 
+// A colour given as 0xRRGGBB.
+QColor Rgb(unsigned rgb);
 Qt::Alignment TextAlignment(TAlignment alignment);
 bool IsEnter(const QKeyEvent* event);
 

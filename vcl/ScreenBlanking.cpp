@@ -14,12 +14,8 @@
 #include <dlfcn.h>
 // After the Qt headers: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>
-#if VCL_HAVE_XSS
-#include <X11/extensions/scrnsaver.h>
-#endif
-#if VCL_HAVE_DPMS
 #include <X11/extensions/dpms.h>
-#endif
+#include <X11/extensions/scrnsaver.h>
 #endif
 
 namespace vcl::blanking {
@@ -90,17 +86,13 @@ bool dpmsDisabled = false;
 // The libraries of the two extensions are opened at the first lock: the start loads nothing
 // for them.
 struct XExtensions {
-#if VCL_HAVE_XSS
     decltype(&XScreenSaverQueryExtension) saverQuery = nullptr;
     decltype(&XScreenSaverSuspend) saverSuspend = nullptr;
-#endif
-#if VCL_HAVE_DPMS
     decltype(&DPMSQueryExtension) dpmsQuery = nullptr;
     decltype(&DPMSCapable) dpmsCapable = nullptr;
     decltype(&DPMSInfo) dpmsInfo = nullptr;
     decltype(&DPMSEnable) dpmsEnable = nullptr;
     decltype(&DPMSDisable) dpmsDisable = nullptr;
-#endif
 };
 
 template <class F> void Resolve(void* library, const char* name, F& function) {
@@ -110,14 +102,11 @@ template <class F> void Resolve(void* library, const char* name, F& function) {
 const XExtensions& Extensions() {
     static const XExtensions loaded = [] {
         XExtensions x;
-#if VCL_HAVE_XSS
         void* xss = dlopen("libXss.so.1", RTLD_LAZY | RTLD_LOCAL);
         Resolve(xss, "XScreenSaverQueryExtension", x.saverQuery);
         Resolve(xss, "XScreenSaverSuspend", x.saverSuspend);
         if (!x.saverQuery || !x.saverSuspend)
             x.saverQuery = nullptr;
-#endif
-#if VCL_HAVE_DPMS
         void* xext = dlopen("libXext.so.6", RTLD_LAZY | RTLD_LOCAL);
         Resolve(xext, "DPMSQueryExtension", x.dpmsQuery);
         Resolve(xext, "DPMSCapable", x.dpmsCapable);
@@ -126,7 +115,6 @@ const XExtensions& Extensions() {
         Resolve(xext, "DPMSDisable", x.dpmsDisable);
         if (!x.dpmsCapable || !x.dpmsInfo || !x.dpmsEnable || !x.dpmsDisable)
             x.dpmsQuery = nullptr;
-#endif
         return x;
     }();
     return loaded;
@@ -136,16 +124,13 @@ void XInhibit() {
     Display* display = x11::QtDisplay();
     if (!display)
         return;
-    [[maybe_unused]] const XExtensions& x = Extensions();
-    [[maybe_unused]] int event = 0, error = 0;
-#if VCL_HAVE_XSS
+    const XExtensions& x = Extensions();
+    int event = 0, error = 0;
     // Released by the server itself when the program's connection ends.
     if (!suspended && x.saverQuery && x.saverQuery(display, &event, &error)) {
         x.saverSuspend(display, True);
         suspended = true;
     }
-#endif
-#if VCL_HAVE_DPMS
     if (!dpmsDisabled && x.dpmsQuery && x.dpmsQuery(display, &event, &error) &&
         x.dpmsCapable(display)) {
         CARD16 level = 0;
@@ -156,7 +141,6 @@ void XInhibit() {
             dpmsDisabled = true;
         }
     }
-#endif
     XFlush(display);
 }
 
@@ -164,15 +148,11 @@ void XRelease() {
     Display* display = x11::QtDisplay();
     if (!display || (!suspended && !dpmsDisabled))
         return;
-    [[maybe_unused]] const XExtensions& x = Extensions();
-#if VCL_HAVE_XSS
+    const XExtensions& x = Extensions();
     if (suspended)
         x.saverSuspend(display, False);
-#endif
-#if VCL_HAVE_DPMS
     if (dpmsDisabled)
         x.dpmsEnable(display);
-#endif
     suspended = dpmsDisabled = false;
     XFlush(display);
 }

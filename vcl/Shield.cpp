@@ -145,7 +145,7 @@ void SetGrab(TInputGrabState state) {
 bool TryGrab() {
     if (grabOverride >= 0)
         return grabOverride == 1;
-    return x11::InUse() && x11::GrabInput();
+    return x11::GrabInput();
 }
 
 InputGrab* Front() {
@@ -167,8 +167,7 @@ void UpdateStacking() {
             if (member->BypassedWindow() && member->Window()->isVisible())
                 windows.push_back(member->BypassedWindow());
     }
-    if (x11::InUse())
-        x11::KeepOnTop(windows);
+    x11::KeepOnTop(windows);
 }
 
 void Keep();
@@ -226,7 +225,7 @@ void EndPeriod() {
     S().period = false;
     if (S().timer)
         S().timer->stop();
-    if (grabOverride < 0 && x11::InUse())
+    if (grabOverride < 0)
         x11::UngrabInput();
     S().grab = igsNone;
     screenlock::PeriodEnds();
@@ -303,13 +302,12 @@ void PlaceCovers() {
         cover->setGeometry(areas[i]);
         if (!cover->isVisible()) {
             cover->show();
-            if (x11::InUse()) // black at once wherever another window uncovers it
-                x11::SetBlackBackground(cover->winId(), true);
+            // Black at once wherever another window uncovers it.
+            x11::SetBlackBackground(cover->winId(), true);
         }
         // Bypassing the window manager, the window is placed and sized by the program alone.
-        if (x11::InUse())
-            x11::MoveResize(cover->winId(), areas[i].x(), areas[i].y(), areas[i].width(),
-                            areas[i].height());
+        x11::MoveResize(cover->winId(), areas[i].x(), areas[i].y(), areas[i].width(),
+                        areas[i].height());
     }
     RefreshPointer(); // a blank pointer is blank over the new windows too
     UpdateStacking();

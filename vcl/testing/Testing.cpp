@@ -133,21 +133,8 @@ void ChooseItem(TMenuItem* item) {
     ProcessEvents();
 }
 
-namespace {
-void SendText(QWidget* target, const String& text);
-} // namespace
-
-void TypeText(TWinControl* control, const String& text) {
-    SendText(KeyTarget(control), text);
-    ProcessEvents();
-}
-
 void SendKeys(TWinControl* control, const String& text) {
-    SendText(KeyTarget(control), text);
-}
-
-namespace {
-void SendText(QWidget* target, const String& text) {
+    QWidget* const target = KeyTarget(control);
     const QString chars = vcl::ToQ(text);
     const QList<uint> codePoints = chars.toUcs4();
     for (uint codePoint : codePoints) {
@@ -165,6 +152,12 @@ void SendText(QWidget* target, const String& text) {
     }
 }
 
+void TypeText(TWinControl* control, const String& text) {
+    SendKeys(control, text);
+    ProcessEvents();
+}
+
+namespace {
 QMenu* OpenContextMenuOf(TWinControl* control) {
     QWidget* target = KeyTarget(control);
     QWidget* receiver = target;

@@ -54,6 +54,7 @@ class WindowLayouts(unittest.TestCase):
         self.assertEqual((window.width, window.height), client, window)
         if origin:
             self.assertEqual(outer_origin(window), origin, window)
+        d.move(d.width - 1, d.height - 1)  # no button drawn as hovered
         d.settle()
         for name, area, expected in controls:
             self.assertEqual(drawn_box(d, window, area), expected, "%s of %r" % (name, window))

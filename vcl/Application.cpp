@@ -52,7 +52,7 @@ void TApplication::Initialize() {
         return;
     prepared = true;
     QApplication::setQuitOnLastWindowClosed(false);
-    QFont::insertSubstitution(QString::fromUtf8(kDefaultFontName), QStringLiteral("IPAPGothic"));
+    QFont::insertSubstitution(QString::fromUtf8(kDefaultFontName), QString::fromLatin1(vcl::kSubstituteFace));
     QApplication::setStyle(vcl::CreateStyle());
     QApplication::setFont(vcl::ToQFont(TFont()));
     // The form's ActiveControl follows the focus that the user moves.

@@ -26,6 +26,10 @@ gives the number of ticks in between.
 
 Lock: bench/password_check_bench and bench/return_click_bench (offscreen platform).
 
+Typing: bench/typing_burst_bench (offscreen platform): a burst of keys into the lock's entry
+field holding 0 and 40,000 characters, the cost per key and the time to show the burst after
+its last key, against a bare QLineEdit fed key by key.
+
 The exit status is 1 when a target is missed.
 """
 
@@ -65,6 +69,8 @@ TARGETS = {
     "start_rss": 1.2,   # times the bare Qt window, with a session bus
     "check_s": 0.100,   # one password check, at most
     "click": 1.2,       # return click, times one check
+    "burst_key": 2.0,   # cost per key of a burst at 40,000 characters, times at none
+    "burst_shown_s": 0.100,  # a burst shown after its last key, at 40,000 characters
 }
 
 # The start runs: name, executable (under the build folder), what the report calls it.
@@ -609,6 +615,8 @@ def main():
         check = run_json([os.path.join(bench, "password_check_bench"), str(args.lock_runs)])
         print("lock: return click ...", flush=True)
         click = run_json([os.path.join(bench, "return_click_bench"), str(args.lock_runs)], env)
+        print("typing: a burst into the lock's entry ...", flush=True)
+        typing = run_json([os.path.join(bench, "typing_burst_bench")], env)
         loads.append(load_average())
 
         # Start: no window manager, so that the map is the client's own.
@@ -654,6 +662,8 @@ def main():
     rss_ratio = med(rss("program", True)) / med(rss("bare", True))
     owasp = meets_owasp(check["m_kib"], check["t"], check["p"])
     click_ratio = click["click_s"] / click["check_s"]
+    burst_ratio = typing["at_40000"]["burst_per_key_us"] / typing["at_0"]["burst_per_key_us"]
+    burst_shown = typing["at_40000"]["shown_after_last_key_ms"] / 1e3
 
     ok = {
         "away": away_ratio <= TARGETS["away"],
@@ -662,6 +672,7 @@ def main():
         "start_rss": rss_ratio <= TARGETS["start_rss"],
         "check": check["check_s"] <= TARGETS["check_s"] and owasp,
         "click": click_ratio <= TARGETS["click"],
+        "burst": burst_ratio <= TARGETS["burst_key"] and burst_shown <= TARGETS["burst_shown_s"],
     }
     m = machine()
     seconds = args.seconds
@@ -708,6 +719,13 @@ def main():
         "| lock, return click under LockOn | %.0f ms | | | | | %.2fx | <= %.1fx one check"
         " (%.0f ms) | %s |" % (click["click_s"] * 1e3, click_ratio, TARGETS["click"],
                                click["check_s"] * 1e3, verdict(ok["click"])),
+        "| typing, a burst of %d keys into the lock's entry at 40,000 characters, per key"
+        " (bare QLineEdit key by key: %.0f us) | %.1f us | | | | | %.2fx at none (%.1f us) |"
+        " <= %.1fx, shown %.0f ms after the last key (<= %.0f ms) | %s |" % (
+            typing["keys"], typing["qt_floor_at_40000_per_key_us"],
+            typing["at_40000"]["burst_per_key_us"], burst_ratio,
+            typing["at_0"]["burst_per_key_us"], TARGETS["burst_key"], burst_shown * 1e3,
+            TARGETS["burst_shown_s"] * 1e3, verdict(ok["burst"])),
         "",
         "Start, %d interleaved rounds after one warm-up run of each; median (IQR, min–max):"
         % args.start_rounds,

@@ -60,8 +60,10 @@ constinit const TForm1::SlotDesign TForm1::kSlotTable[10] = {
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     CreateLayout();
     // The away display under the lock (over the lock window after CANCEL, or before the first
-    // return) is part of the locked screen: keys and clicks reach only this window.
+    // return) is part of the locked screen: keys and clicks reach only the program's windows.
     HoldInputWhile([this] { return LockOn && Visible() && Panel1->Color() == clBlack; });
+    // The away display is black on every monitor, and a click on any of them is the return.
+    CoverScreensWhile([this] { return Visible() && Panel1->Color() == clBlack; }, Panel1);
 }
 
 // ---- Layout of the main window, as designed ------------------------------------------------

@@ -48,6 +48,7 @@ if(MORIVAN_SCREENSHOT_URL)
   set(shots
       "main|The board with its ten destinations|十個の行き先が並ぶメイン画面"
       "away|The away display, drifting across the black screen|黒い画面をゆっくり動く行き先"
+      "away-two-monitors|The away display on two monitors|二台のモニターでの不在表示"
       "edit|Editing a destination|行き先の編集"
       "lock|The lock window|ロック画面"
       "main-password|The board while a screen password is in force|画面パスワードを設定したメイン画面"
@@ -144,9 +145,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries (Qt 6 Widgets, libsodium, libargon2, libc, libstdc++, X11) come from
-# dpkg-shlibdeps; the parts that are loaded at run time or only used by name are listed here.
+# dpkg-shlibdeps; the parts that are loaded at run time or only used by name (the platform
+# plugins, the fonts, the toolkit's own Japanese texts, the screen saver libraries) are listed
+# here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins, libxss1, libxext6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-ipafont-gothic, qt6-qpa-plugins, qt6-translations-l10n, libxss1, libxext6")
 # The lock's guard locks the session with loginctl (systemd) or xdg-screensaver.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, systemd | xdg-utils")
 include(CPack)

@@ -19,8 +19,9 @@ constexpr const char* kNotLockedNotice =
 TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
     CreateLayout();
     // The screen is locked while the lock window is up alone: then keys and clicks reach only
-    // this window. Once the main window shows, the user may use the desktop again.
-    HoldInputWhile([this] { return Form1 && Visible() && !Form1->Visible(); });
+    // the program's windows. Once the main window shows, the user may use the desktop again.
+    // Without a lock the window is shown and hidden again inside one click, holding nothing.
+    HoldInputWhile([this] { return LockOn && Form1 && Visible() && !Form1->Visible(); });
 }
 
 // ---- Layout of the lock window, as designed ------------------------------------------------
@@ -50,6 +51,7 @@ void TForm2::CreateLayout() {
     Edit1->SetColor(clYellow);
     Edit1->Font()->Set(kDefaultFontName, 32, 0, clBlack);
     Edit1->SetPasswordChar('*');
+    Edit1->SetTypedOnly(true); // a password left in a selection must not open the lock
     Edit1->SetTabOrder(0);
 
     PLACE(BitBtn1, this, 368, 272, 88, 33);

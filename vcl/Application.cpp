@@ -2,10 +2,13 @@
 
 #include "vcl/Forms.h"
 #include "vcl/Internal.h"
+#include "vcl/Shield.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +62,13 @@ void TApplication::Initialize() {
         return;
     prepared = true;
     QApplication::setQuitOnLastWindowClosed(false);
+    // The toolkit's own texts (the entry fields' menus, the standard buttons) in Japanese, as
+    // the rest of the program; whatever the locale, the user interface is Japanese. One .qm
+    // file, mapped rather than read; without it the texts stay English.
+    static QTranslator toolkitTexts;
+    if (toolkitTexts.load(QStringLiteral("qtbase_ja"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&toolkitTexts);
     QFont::insertSubstitution(QString::fromUtf8(kDefaultFontName),
                               QString::fromLatin1(vcl::kSubstituteFace));
     QApplication::setStyle(vcl::CreateStyle());
@@ -134,12 +144,14 @@ void TApplication::HoldRuleStated(TForm* form) {
 // A hold applied here may map a window again, which asks for this again: the holds decided
 // here already stand.
 void TApplication::UpdateInputHolds() {
-    if (updatingHolds_ || holdingForms_.empty())
+    if (updatingHolds_)
         return;
     updatingHolds_ = true;
     const std::vector<TForm*> forms = holdingForms_;
     for (TForm* form : forms)
         form->ApplyHoldRule();
+    // Only now may the hold end: a form that let go may have handed over to another.
+    vcl::shield::Settle();
     updatingHolds_ = false;
 }
 

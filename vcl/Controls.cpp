@@ -356,8 +356,11 @@ void TControl::ApplyPosition() {
 }
 
 void TControl::SetVisible(bool value) {
-    if (!Change(visible_, value))
+    if (!Change(visible_, value)) {
+        if (value)
+            ShownAgain();
         return;
+    }
     ApplyVisible();
     BoundsChanged();
 }

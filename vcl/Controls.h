@@ -100,6 +100,9 @@ protected:
     void NameChanged() override;
     // Step 2: the bare widget, then the class's own state put into it.
     virtual QWidget* CreateWidget() = 0;
+    // Visible set to true while it is true already: costs nothing, except for a form that the
+    // window system has minimised, which comes back.
+    virtual void ShownAgain() {}
     virtual void WidgetCreated() {}
     // Makes the widget unless it waits (for its form, or until it is shown itself).
     void MakeWidgetUnlessWaiting();

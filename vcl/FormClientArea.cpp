@@ -11,10 +11,12 @@
 
 #include <algorithm>
 
-void TForm::EnsureScrollArea() {
+// The scroll area, made when first needed; reached, as every widget, through Live().
+QScrollArea* TForm::LiveScrollArea() {
+    QWidget* const window = Live();
     if (scroll_)
-        return;
-    scroll_ = new QScrollArea(Live());
+        return scroll_;
+    scroll_ = new QScrollArea(window);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
@@ -22,6 +24,7 @@ void TForm::EnsureScrollArea() {
     scroll_->setWidget(content_);
     ClientResized();
     scroll_->show();
+    return scroll_;
 }
 
 QWidget* TForm::ClientWidget() const {
@@ -71,14 +74,13 @@ void TForm::ChildBoundsChanged() {
 void TForm::UpdateScrollRange() {
     if (!widget_ || (!scroll_ && !Scrolls()))
         return;
-    EnsureScrollArea();
-    Live(); // the overlay ends before the client area changes
+    QScrollArea* const scroll = LiveScrollArea();
     if (!Scrolls()) {
-        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         content_->setMinimumSize(0, 0);
         QEvent relayout(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(scroll_, &relayout);
+        QCoreApplication::sendEvent(scroll, &relayout);
         return;
     }
     // Scroll bars appear when controls reach beyond the client area.
@@ -89,10 +91,10 @@ void TForm::UpdateScrollRange() {
         right = std::max(right, control->Left() + control->Width());
         bottom = std::max(bottom, control->Top() + control->Height());
     }
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     content_->setMinimumSize(right, bottom);
     // The scroll area lays out again on a layout request of its own.
     QEvent relayout(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(scroll_, &relayout);
+    QCoreApplication::sendEvent(scroll, &relayout);
 }

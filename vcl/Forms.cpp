@@ -1,6 +1,7 @@
 #include "vcl/Forms.h"
 #include "vcl/FormWindow.h"
 #include "vcl/Internal.h"
+#include "vcl/Shield.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@ using vcl::ToQ;
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), icon_(std::make_unique<TIcon>()) {
     visible_ = false;
+    tabStop_ = false;
     parentFont_ = false;
     width_ = 320;
     height_ = 240;
@@ -31,6 +33,8 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), icon_(std::make_unique<T
 
 TForm::~TForm() {
     holdRule_ = nullptr; // it may name controls that go now
+    coverRule_ = nullptr;
+    vcl::shield::SetCover(this, nullptr, false);
     DestroyComponents();
     if (Application)
         Application->FormDestroyed(this);
@@ -88,8 +92,12 @@ void TForm::SetCaption(const String& value) {
 }
 
 void TForm::SetFormStyle(TFormStyle value) {
-    if (value == formStyle_)
+    if (value == formStyle_) {
+        // A minimised window is above nothing: staying on top, it comes back.
+        if (value == fsStayOnTop)
+            RestoreIfMinimized();
         return;
+    }
     formStyle_ = value;
     ApplyWindowFlags();
 }
@@ -98,6 +106,7 @@ void TForm::SetWindowState(TWindowState value) {
     if (value == windowState_)
         return;
     windowState_ = value;
+    userMinimized_ = false;
     if (visible_)
         ShowWindowNow();
 }
@@ -160,6 +169,10 @@ void TForm::ApplySizeConstraints() {
 }
 
 void TForm::ShowWindowNow() {
+    if (userMinimized_) {
+        userMinimized_ = false;
+        windowState_ = stateBeforeMinimize_;
+    }
     MakeControls();
     if (!widget_->isVisible())
         Application->UpdateInputHolds(); // a hold is in place at the map itself
@@ -215,6 +228,21 @@ void TForm::BringToFront() {
     if (QGuiApplication::focusWindow() == widget_->windowHandle() &&
         QApplication::activeWindow() != widget_)
         QApplication::setActiveWindow(Live());
+}
+
+bool TForm::MinimizedByWindowSystem() const {
+    return visible_ && widget_->isVisible() && (widget_->windowState() & Qt::WindowMinimized);
+}
+
+// Only a minimisation the program did not ask for is undone.
+void TForm::RestoreIfMinimized() {
+    if (!MinimizedByWindowSystem() || (windowState_ == wsMinimized && !userMinimized_))
+        return;
+    ShowWindowNow();
+}
+
+void TForm::ShownAgain() {
+    RestoreIfMinimized();
 }
 
 void TForm::MapAgain() {
@@ -279,9 +307,16 @@ void TForm::WindowStateChanged() {
     // The user minimized, maximized or restored the window: the component follows, so that
     // setting the old state again takes effect.
     const Qt::WindowStates state = widget_->windowState();
-    if (state & Qt::WindowMinimized)
-        windowState_ = wsMinimized;
-    else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+    if (state & Qt::WindowMinimized) {
+        if (windowState_ != wsMinimized) {
+            stateBeforeMinimize_ = windowState_;
+            userMinimized_ = true;
+            windowState_ = wsMinimized;
+        }
+        return;
+    }
+    userMinimized_ = false;
+    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
         windowState_ = wsMaximized;
     else
         windowState_ = wsNormal;
@@ -329,7 +364,6 @@ TInputGrabState TForm::InputGrabState() const {
 void TForm::SetInputGrab(bool value) {
     if (value == grab_->Requested())
         return;
-    Live(); // the overlay ends before the hold changes the window
     grab_->Request(value);
 }
 
@@ -340,17 +374,23 @@ void TForm::HoldInputWhile(std::function<bool()> rule) {
     ApplyHoldRule();
 }
 
+void TForm::CoverScreensWhile(std::function<bool()> rule, TControl* clickTarget) {
+    coverRule_ = std::move(rule);
+    coverTarget_ = clickTarget;
+    if (Application)
+        Application->HoldRuleStated(this);
+    ApplyHoldRule();
+}
+
 void TForm::ApplyHoldRule() {
-    if (!holdRule_)
-        return;
-    bool hold = false;
     try {
-        hold = holdRule_();
+        if (coverRule_)
+            vcl::shield::SetCover(this, coverTarget_, coverRule_());
+        if (holdRule_)
+            SetInputGrab(holdRule_());
     } catch (const std::exception& e) {
         Application->HandleException(this, e); // the hold stays as it was
-        return;
     }
-    SetInputGrab(hold);
 }
 
 void TForm::DoCreate() {

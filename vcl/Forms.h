@@ -70,7 +70,12 @@ public:
     // hold the input bypasses the window manager from its first map (mapped as the window
     // manager's and then again bypassing it, it would leave the screen open in between).
     void HoldInputWhile(std::function<bool()> rule);
-    void ApplyHoldRule(); // for TApplication
+    void ApplyHoldRule(); // for TApplication, with the cover rule
+
+    // While the rule holds, every monitor but the form's own is black, as the form's own
+    // full-screen look is; a click on that black is a click on clickTarget. Followed at the
+    // same moments as the hold rule. During a hold every monitor is black anyway.
+    void CoverScreensWhile(std::function<bool()> rule, TControl* clickTarget);
 
     TNotifyEvent OnCreate;
     TCloseQueryEvent OnCloseQuery;
@@ -100,6 +105,10 @@ public:
 protected:
     QWidget* CreateWidget() override;
     void SyncWidget() const override;
+    // The form itself is no tab stop, and a click on its background or on a label leaves the
+    // focus where it is.
+    bool FocusOnClick() const override { return false; }
+    void ShownAgain() override;
     void ApplyGeometry() override;
     void ApplyPosition() override;
     void ApplyVisible() override;
@@ -107,12 +116,15 @@ protected:
     void ApplyFont() override;
     void ChildBoundsChanged() override;
     bool Bordered() const { return borderStyle_ != bsNone; }
+    // The window system has the visible window minimised: it comes back as it was before.
+    bool MinimizedByWindowSystem() const;
+    void RestoreIfMinimized();
     bool Scrolls() const;
     void ApplyWindowFlags();
     void ApplySizeConstraints();
     void ShowWindowNow();
     void UpdateScrollRange();
-    void EnsureScrollArea();
+    class QScrollArea* LiveScrollArea();
     void FocusActiveControl();
     bool CanClose();
     void ActivateNextForm();
@@ -128,6 +140,10 @@ protected:
     String caption_;
     TFormStyle formStyle_ = fsNormal;
     TWindowState windowState_ = wsNormal;
+    // The user minimised the window (the window manager offers it on every window) from this
+    // state; the next show brings it back in it.
+    bool userMinimized_ = false;
+    TWindowState stateBeforeMinimize_ = wsNormal;
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     TWinControl* activeControl_ = nullptr;
@@ -140,4 +156,6 @@ protected:
     long shownSerial_ = 0; // when the window was last made visible
     std::unique_ptr<vcl::InputGrab> grab_;
     std::function<bool()> holdRule_;
+    std::function<bool()> coverRule_;
+    TControl* coverTarget_ = nullptr;
 };

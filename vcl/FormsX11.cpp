@@ -3,12 +3,16 @@
 #include <QGuiApplication>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #if VCL_HAVE_X11
 // After the Qt headers: Xlib defines macros such as None and Bool.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 #endif
 
 namespace vcl::x11 {
@@ -95,6 +99,165 @@ void ForgetWindowState(unsigned long window) {
     XFlush(display);
 }
 
+void SetBlackBackground(unsigned long window, bool on) {
+    Display* display = TheDisplay();
+    if (!display || !window)
+        return;
+    if (on)
+        XSetWindowBackground(display, window, BlackPixel(display, DefaultScreen(display)));
+    else
+        XSetWindowBackgroundPixmap(display, window, 0); // None
+    XFlush(display);
+}
+
+bool GrabInput() {
+    Display* display = TheDisplay();
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    const bool keyboard = XGrabKeyboard(display, root, True, GrabModeAsync, GrabModeAsync,
+                                        CurrentTime) == GrabSuccess;
+    const unsigned mask =
+        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+    const bool pointer = XGrabPointer(display, root, True, mask, GrabModeAsync, GrabModeAsync, 0, 0,
+                                      CurrentTime) == GrabSuccess;
+    return keyboard && pointer;
+}
+
+void UngrabInput() {
+    Display* display = TheDisplay();
+    if (!display)
+        return;
+    XUngrabKeyboard(display, CurrentTime);
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+}
+
+namespace {
+
+// The watcher of the root's children: a connection of its own, read on a thread of its own.
+class TopKeeper {
+public:
+    ~TopKeeper() { Stop(); }
+
+    void Set(const std::vector<unsigned long>& windows) {
+        if (windows.empty()) {
+            Stop();
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            windows_ = windows;
+        }
+        if (!thread_.joinable() && !Start())
+            return;
+        Wake('r'); // restack now: a window was added, or one of ours mapped below another
+    }
+
+private:
+    bool Start() {
+        Display* main = TheDisplay();
+        if (!main || pipe(wake_) != 0)
+            return false;
+        display_ = XOpenDisplay(DisplayString(main));
+        if (!display_) {
+            close(wake_[0]);
+            close(wake_[1]);
+            return false;
+        }
+        // Every client's ids share the same mask; ours all carry the main connection's base.
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (const xcb_setup_t* setup = xcb_get_setup(x11->connection())) {
+            mask_ = setup->resource_id_mask;
+            base_ = setup->resource_id_base;
+        }
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        XFlush(display_);
+        thread_ = std::thread([this] { Run(); });
+        return true;
+    }
+
+    void Stop() {
+        if (!thread_.joinable())
+            return;
+        Wake('q');
+        thread_.join();
+        XCloseDisplay(display_);
+        display_ = nullptr;
+        close(wake_[0]);
+        close(wake_[1]);
+    }
+
+    void Wake(char why) { [[maybe_unused]] const ssize_t written = write(wake_[1], &why, 1); }
+
+    bool Ours(Window window) const { return (window & ~mask_) == (base_ & ~mask_); }
+
+    void Run() {
+        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        for (;;) {
+            bool restack = false;
+            while (XPending(display_)) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == MapNotify)
+                    restack |= !Ours(event.xmap.window);
+                else if (event.type == ConfigureNotify)
+                    restack |= !Ours(event.xconfigure.window);
+                else if (event.type == CirculateNotify)
+                    restack |= !Ours(event.xcirculate.window);
+            }
+            if (restack)
+                Restack();
+            // Xlib may have read events while it wrote: those would wait for the next one.
+            if (XQLength(display_) > 0)
+                continue;
+            if (poll(fds, 2, -1) < 0)
+                continue;
+            if (fds[1].revents & POLLIN) {
+                char why = 0;
+                if (read(wake_[0], &why, 1) == 1 && why == 'q')
+                    return;
+                Restack();
+            }
+        }
+    }
+
+    // The top window is raised; each one below it is put right under the one above, so that
+    // the windows already in order are not uncovered on the way. A window gone meanwhile only
+    // makes an error, which goes to the process's Xlib error handler (Qt's, which ignores it).
+    void Restack() {
+        std::vector<unsigned long> windows;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            windows = windows_;
+        }
+        if (windows.empty())
+            return;
+        XRaiseWindow(display_, windows.back());
+        for (size_t i = windows.size() - 1; i-- > 0;) {
+            XWindowChanges changes{};
+            changes.sibling = windows[i + 1];
+            changes.stack_mode = Below;
+            XConfigureWindow(display_, windows[i], CWSibling | CWStackMode, &changes);
+        }
+        XFlush(display_);
+    }
+
+    Display* display_ = nullptr;
+    unsigned long mask_ = 0, base_ = 0;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<unsigned long> windows_;
+};
+
+} // namespace
+
+void KeepOnTop(const std::vector<unsigned long>& bottomToTop) {
+    static TopKeeper keeper;
+    keeper.Set(bottomToTop);
+}
+
 #else
 
 void AwaitRelease(unsigned long) {}
@@ -102,6 +265,12 @@ void SetOverrideRedirect(unsigned long, bool) {}
 void MoveResize(unsigned long, int, int, int, int) {}
 void Focus(unsigned long) {}
 void ForgetWindowState(unsigned long) {}
+void SetBlackBackground(unsigned long, bool) {}
+bool GrabInput() {
+    return false;
+}
+void UngrabInput() {}
+void KeepOnTop(const std::vector<unsigned long>&) {}
 
 #endif
 

@@ -2,6 +2,8 @@
 // The few things a form needs of X11 that Qt does not do, for the layer's forms only. Each
 // does nothing off X11.
 
+#include <vector>
+
 namespace vcl::x11 {
 
 // Waits (up to a second) until the window manager has let go of a window that was just
@@ -25,5 +27,23 @@ void Focus(unsigned long window);
 // it (and on any hidden window whose flags change) and adds its states to what it finds at the
 // next show, so a stale full-screen state would be taken up when the window maps again.
 void ForgetWindowState(unsigned long window);
+
+// Gives a window a black background (or none, Qt's own choice): the X server paints a part of
+// it that another window uncovers at once, before the program has drawn it again.
+void SetBlackBackground(unsigned long window, bool on);
+
+// Takes the keyboard and the pointer on the root window with owner events: input meant for the
+// program's own windows reaches them as usual, input meant for any other client comes to the
+// program instead. The root never becomes unviewable, so the grab lasts until released,
+// whichever of the program's windows come and go meanwhile. True when both were had; whatever
+// could be had is held.
+bool GrabInput();
+void UngrabInput();
+
+// Keeps the given windows (children of the root, bottom to top) above every other client's
+// window: each map or restack of another client's top-level window restacks them at once, on a
+// thread of its own with its own connection, so that a busy event loop delays nothing. An
+// empty list stops watching.
+void KeepOnTop(const std::vector<unsigned long>& bottomToTop);
 
 } // namespace vcl::x11

@@ -4,37 +4,17 @@
 #include "vcl/FormsX11.h"
 #include "vcl/Internal.h"
 #include "vcl/ScreenLock.h"
+#include "vcl/Shield.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
-#include <chrono>
-
 namespace vcl {
 
-// Set by the testing library: -1 lets the window system decide whether a grab is had, 0 and 1
-// stand for a refusal and a grant (the offscreen platform cannot grab at all).
-int grabOverride = -1;
-
 namespace {
-
-// How long a grab that the window system refuses is tried for before the form says so, how
-// often meanwhile, and how often a held grab is renewed and its window raised.
-constexpr int kGrabWaitMs = 1000;
-constexpr int kGrabRetryMs = 50;
-constexpr int kGrabKeepMs = 250;
-
-// The one hold that the program has: a release by any other form must not end it.
-const InputGrab* grabHolder = nullptr;
-
-long long SteadyMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool OnX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -50,15 +30,12 @@ InputGrab::InputGrab(TForm& form, QWidget* window, std::function<void()> mapAgai
     : form_(form), window_(window), mapAgain_(std::move(mapAgain)) {}
 
 InputGrab::~InputGrab() {
-    if (grabHolder == this)
-        grabHolder = nullptr;
-    if (requested_)
-        screenlock::HoldWanted(&form_, false);
+    state_ = igsNone; // the form is going: nothing is told
+    shield::Leave(this);
 }
 
 void InputGrab::Request(bool on) {
     requested_ = on;
-    screenlock::HoldWanted(&form_, on);
     if (on) {
         ApplyBypass(); // a visible window shows again, and asks for the grab as it does
         Start();
@@ -86,13 +63,22 @@ bool InputGrab::MapAgainIfNew() {
     return true;
 }
 
-// No window manager sizes a window that bypasses it.
+// No window manager sizes a window that bypasses it. A full-screen holding window covers the
+// monitor of the main window, where the user left the board.
 void InputGrab::FitFullScreen() {
     if (!bypassedWindow_)
         return;
-    const QRect screen = window_->screen()->geometry();
-    window_->setGeometry(screen);
+    TForm* main = Application ? Application->MainForm() : nullptr;
+    QWidget* board = main ? main->ClientWidget()->window() : window_;
+    const QRect screen = (board->screen() ? board->screen() : window_->screen())->geometry();
+    form_.Live()->setGeometry(screen);
     x11::MoveResize(bypassedWindow_, screen.x(), screen.y(), screen.width(), screen.height());
+}
+
+// A full-screen holding window follows its monitor's new size; nothing else places it.
+void InputGrab::ScreensChanged() {
+    if (bypassedWindow_ && window_->isVisible() && form_.WindowState() == wsMaximized)
+        FitFullScreen();
 }
 
 // Qt asks the window manager to activate a window, which one that bypasses it never is.
@@ -100,7 +86,7 @@ void InputGrab::Activate() {
     if (bypassedWindow_)
         x11::Focus(bypassedWindow_);
     else
-        window_->activateWindow();
+        form_.Live()->activateWindow();
 }
 
 // Mapping the window again ends its grab: asked for at every show while requested.
@@ -151,10 +137,14 @@ void InputGrab::SyncBypass() {
         // Until the window manager has let go of the window, it may still unmap it.
         x11::AwaitRelease(window);
         x11::SetOverrideRedirect(window, true);
+        // A holding window is the locked screen: what another window uncovers of it is black
+        // at once, not that window's picture until the program draws again.
+        x11::SetBlackBackground(window, true);
         bypassedWindow_ = window;
     } else if (!wanted && bypassedWindow_) {
         if (bypassedWindow_ == window) {
             x11::SetOverrideRedirect(window, false);
+            x11::SetBlackBackground(window, false);
             // Qt wrote its states there with no window manager to clear them, and adds to what
             // it finds at the next show: a full-screen state would stay.
             x11::ForgetWindowState(window);
@@ -186,95 +176,37 @@ unsigned long long InputGrab::NativeWindow() const {
     return window && window->handle() ? window->winId() : 0;
 }
 
-// ---- The grab --------------------------------------------------------------------------------
+// ---- The hold ------------------------------------------------------------------------------
 
+// The grab itself is the program's (Shield): a form joins it while it holds, and a form that
+// takes over from another inside the period finds the input held already.
 void InputGrab::Start() {
     if (!requested_ || !form_.Visible())
         return;
-    if (!timer_) {
-        timer_ = new QTimer(window_);
-        timer_->setSingleShot(true);
-        QObject::connect(timer_, &QTimer::timeout, window_, [this] { Keep(); });
-    }
-    deadline_ = SteadyMs() + kGrabWaitMs;
-    if (state_ == igsNone) {
-        if (screenlock::HoldReachesEverything())
-            state_ = igsTrying; // asked for, not an outcome: told when it is had or refused
-        else
-            SetState(igsFailed); // no hold keeps the whole desktop out here: told at once
-    }
-    // The first try right away; the window may not be viewable yet, the timer tries again.
-    timer_->start(0);
-}
-
-// The grab's timer: tries to get it, renews it (a popup menu of the program takes it over and
-// drops it when it closes), and keeps the window above the others and active.
-void InputGrab::Keep() {
-    if (!requested_ || !form_.Visible())
-        return;
-    if (QApplication::activePopupWidget()) {
-        timer_->start(kGrabRetryMs); // the popup holds the grab until it closes
-        return;
-    }
-    QWindow* window = window_->windowHandle();
-    bool had = false;
-    if (grabOverride >= 0) {
-        had = grabOverride == 1;
-    } else if (window && window_->isVisible()) {
-        // Both are asked for each time: whatever can be had is held.
-        const bool keyboard = window->setKeyboardGrabEnabled(true);
-        const bool pointer = window->setMouseGrabEnabled(true);
-        had = keyboard && pointer;
-    }
-    if (had) {
-        grabHolder = this;
-        if (CanStack())
-            window_->raise();
-        if (window && QGuiApplication::focusWindow() != window)
-            Activate();
-        SetState(igsHeld);
-        timer_->start(kGrabKeepMs);
-        return;
-    }
-    if (state_ == igsHeld) { // lost, and another client took it meanwhile
-        deadline_ = SteadyMs() + kGrabWaitMs;
-        SetState(igsTrying);
-    }
-    if (SteadyMs() < deadline_) {
-        timer_->start(kGrabRetryMs);
-    } else {
-        SetState(igsFailed);
-        timer_->start(kGrabKeepMs); // had later, it still locks
-    }
+    shield::Join(this);
+    if (window_->isVisible())
+        shield::Shown(this);
 }
 
 void InputGrab::Drop() {
-    if (timer_)
-        timer_->stop();
-    if (grabHolder == this) {
-        grabHolder = nullptr;
-        if (QWindow* window = window_->windowHandle(); window && grabOverride < 0) {
-            window->setKeyboardGrabEnabled(false);
-            window->setMouseGrabEnabled(false);
-        }
-    }
+    shield::Leave(this);
     if (requested_ && !form_.Visible()) {
         // Hidden: the hold is over, and the window goes back to the window manager.
         requested_ = false;
-        screenlock::HoldWanted(&form_, false);
         SyncBypass();
     }
-    SetState(igsNone);
 }
 
-void InputGrab::SetState(TInputGrabState state) {
-    // Where the window system keeps parts of the desktop out of any hold, a hold had is none.
-    if (state == igsHeld && !screenlock::HoldReachesEverything())
+void InputGrab::HoldMoved(TInputGrabState state) {
+    // Where the window system keeps parts of the desktop out of any hold, a hold had or asked
+    // for is none: told at once.
+    if ((state == igsHeld || state == igsTrying) && !screenlock::HoldReachesEverything())
         state = igsFailed;
     if (state == state_)
         return;
     state_ = state;
-    DispatchEvent(form_.OnInputGrabChange, &form_);
+    if (state != igsTrying) // asking for it is not an outcome
+        DispatchEvent(form_.OnInputGrabChange, &form_);
 }
 
 } // namespace vcl

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-class QTimer;
 class QWidget;
 class TForm;
 
@@ -25,7 +24,8 @@ bool CanStack();
 
 class InputGrab {
 public:
-    // window: the form's own top-level widget, which lives as long as the form. mapAgain hides
+    // window: the form's own top-level widget, which lives as long as the form, for reading it
+    // (changes go through the form's Live(), as every change to a widget). mapAgain hides
     // the window and shows it again as the form shows it.
     InputGrab(TForm& form, QWidget* window, std::function<void()> mapAgain);
     ~InputGrab();
@@ -38,13 +38,20 @@ public:
     void Request(bool on);
 
     // The form's moments.
-    void BeforeMap();     // the window is about to map
-    bool MapAgainIfNew(); // Qt has shown it: a window made anew at the map maps again bypassing
-    void FitFullScreen(); // a borderless window has been shown full screen
-    void Activate();      // the form wants to be the active window
-    void AfterShow();     // the window is on screen
-    void AfterHide();     // the window has gone
-    void BorderChanged(); // the border style changed
+    void BeforeMap();      // the window is about to map
+    bool MapAgainIfNew();  // Qt has shown it: a window made anew at the map maps again bypassing
+    void FitFullScreen();  // a borderless window has been shown full screen
+    void ScreensChanged(); // a monitor came, went or changed its size
+    void Activate();       // the form wants to be the active window
+    void AfterShow();      // the window is on screen
+    void AfterHide();      // the window has gone
+    void BorderChanged();  // the border style changed
+
+    // For the program's hold (Shield): its state now, the form's window, the native window
+    // made to bypass the window manager (0 when none).
+    void HoldMoved(TInputGrabState state);
+    QWidget* Window() const { return window_; }
+    unsigned long long BypassedWindow() const { return bypassedWindow_; }
 
 private:
     bool Bypasses() const;
@@ -53,17 +60,13 @@ private:
     void ForgetStaleWindowState();
     unsigned long long NativeWindow() const;
     void Start();
-    void Keep();
     void Drop();
-    void SetState(TInputGrabState state);
 
     TForm& form_;
     QWidget* window_;
     std::function<void()> mapAgain_;
     bool requested_ = false;
     TInputGrabState state_ = igsNone;
-    QTimer* timer_ = nullptr;
-    long long deadline_ = 0; // ms of the steady clock: until then a failed try is waited on
     unsigned long long bypassedWindow_ = 0; // the native window made override-redirect
     bool remapping_ = false;                // mapping a window made anew again, bypassing
 };

@@ -47,7 +47,7 @@ bool Cp932Holds(const QString& text) {
 }
 
 namespace {
-// Each character that CP932 cannot hold replaced by instead (which may be empty).
+// Each character that CP932 cannot hold replaced by instead.
 QString ReplaceNonCp932(const QString& text, const QString& instead) {
     QString out;
     const QList<uint> codePoints = text.toUcs4();
@@ -60,12 +60,18 @@ QString ReplaceNonCp932(const QString& text, const QString& instead) {
 }
 } // namespace
 
-QString DropNonCp932(const QString& text) {
-    return Cp932Holds(text) ? text : ReplaceNonCp932(text, QString());
-}
-
 String HeldByCp932(const String& text) {
     return Cp932Encodable(text) ? text : FromQ(ReplaceNonCp932(ToQ(text), QStringLiteral("?")));
+}
+
+QString HeldByCp932(const QString& text) {
+    return Cp932Holds(text) ? text : ReplaceNonCp932(text, QStringLiteral("?"));
+}
+
+QString LiteralCaption(const String& caption) {
+    QString text = ToQ(caption);
+    text.replace(QChar('&'), QStringLiteral("&&"));
+    return text;
 }
 
 namespace {

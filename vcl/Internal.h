@@ -22,12 +22,17 @@ String FromQ(const QString& text);
 QColor ToQColor(TColor color);
 QFont ToQFont(const TFont& font);
 
-// Whether CP932 can hold every character, and the text without the characters it cannot.
+// Whether CP932 can hold every character.
 bool Cp932Holds(const QString& text);
-QString DropNonCp932(const QString& text);
 // Text from code as a control holding CP932 keeps it: "?" for each character CP932 cannot hold,
 // as the platform's conversion hands text to an ANSI control.
 String HeldByCp932(const String& text);
+// The same for text the user types or pastes: "?" for each character CP932 cannot hold.
+QString HeldByCp932(const QString& text);
+
+// A caption shown as it is written: "&" is no accelerator mark (the captions come from what
+// the user typed, and the program's own have no accelerators).
+QString LiteralCaption(const String& caption);
 
 // The control a Qt object mirrors (its widget or an inner part such as a viewport).
 void RegisterWidget(QObject* object, TControl* control);

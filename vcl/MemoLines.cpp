@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace vcl {
 
 // "\r\n" and a lone "\r" become the editor's line break.
@@ -27,6 +29,17 @@ String FromEditorText(const QString& text) {
 }
 
 namespace {
+
+// A displayed line that ends where its paragraph goes on is replaced up to the paragraph's
+// end: the rest of a line too wide for the memo goes with it rather than running on behind the
+// new text (a wide destination's rest would otherwise end up in the next slot's line). Gives
+// where the replaced text ends, for a line that ends at end.
+int ReplacedEnd(const QString& text, int end) {
+    if (end >= int(text.size()) || text.at(end) == QChar('\n'))
+        return end;
+    const int paragraphEnd = int(text.indexOf(QChar('\n'), end));
+    return paragraphEnd < 0 ? int(text.size()) : paragraphEnd;
+}
 
 // One displayed line: its block and its part of the block's text.
 struct DisplayLine {
@@ -138,9 +151,13 @@ void LaidOutLines::SetStrings(int index, const String& text) {
     if (index < 0 || index >= int(lines.size()))
         return;
     const LineSpan line = lines[size_t(index)];
-    if (text_.mid(line.start, line.length) == replacement)
+    if (text_.mid(line.start, line.length) == replacement) {
+        caret_ = line.start + line.length;
         return;
-    text_.replace(line.start, line.length, replacement); // what ends the line stays
+    }
+    const int end = ReplacedEnd(text_, line.start + line.length);
+    text_.replace(line.start, end - line.start, replacement);
+    caret_ = line.start + int(replacement.size());
     linesValid_ = false;
 }
 
@@ -153,6 +170,7 @@ void LaidOutLines::SetText(const String& text) {
     if (plain == text_)
         return;
     text_ = plain;
+    caret_ = 0;
     linesValid_ = false;
 }
 
@@ -181,12 +199,13 @@ const std::vector<LineSpan>& LaidOutLines::Lines() const {
 
 // --- EditorLines ---
 
-EditorLines::EditorLines(TMemo* memo, QString text) : memo_(memo) {
-    Wait(text); // laid out when the editor is shown or read
+EditorLines::EditorLines(TMemo* memo, QString text, int caret) : memo_(memo), caret_(caret) {
+    Wait(text, caret); // laid out when the editor is shown or read
 }
 
-void EditorLines::Wait(const QString& text) {
+void EditorLines::Wait(const QString& text, int caret) {
     waiting_ = text;
+    caret_ = caret;
     memo_->Wait(TMemo::kWaitingText);
 }
 
@@ -207,6 +226,7 @@ void EditorLines::LayOut() {
     editor->setPlainText(waiting_);
     waiting_.clear();
     editor->FormatText();
+    editor->PlaceCaret(std::clamp(caret_, 0, editor->document()->characterCount() - 1));
 }
 
 int EditorLines::Count() const {
@@ -221,6 +241,8 @@ String EditorLines::Strings(int index) const {
     return FromQ(line.block.text().mid(line.start, line.length));
 }
 
+// The replaced line takes the caret, and the view follows it: a handler that sets lines 0 and
+// 1 of a two-line memo has both in view, wherever the user left the caret.
 void EditorLines::SetStrings(int index, const String& text) {
     const QString replacement = ToEditorText(HeldByCp932(text));
     QTextDocument* document = Document();
@@ -228,13 +250,20 @@ void EditorLines::SetStrings(int index, const String& text) {
     if (index < 0 || index >= int(lines.size()))
         return;
     const DisplayLine& line = lines[size_t(index)];
-    if (line.block.text().mid(line.start, line.length) == replacement)
+    auto* editor = memo_->Live<MemoWidget>();
+    const int start = line.block.position() + line.start;
+    const QString blockText = line.block.text();
+    if (blockText.mid(line.start, line.length) == replacement) {
+        editor->PlaceCaret(start + line.length);
         return;
-    const QSignalBlocker blocker(memo_->Live<MemoWidget>());
+    }
+    const int end = line.block.position() + ReplacedEnd(blockText, line.start + line.length);
+    const QSignalBlocker blocker(editor);
     QTextCursor cursor(document);
-    cursor.setPosition(line.block.position() + line.start);
-    cursor.setPosition(line.block.position() + line.start + line.length, QTextCursor::KeepAnchor);
-    cursor.insertText(replacement); // what ends the line stays
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.insertText(replacement); // the line break that ends the line stays
+    editor->PlaceCaret(cursor.position());
 }
 
 String EditorLines::Text() const {
@@ -247,7 +276,7 @@ void EditorLines::SetText(const String& text) {
         return;
     auto* editor = memo_->Live<MemoWidget>();
     if (!editor->isVisible()) {
-        Wait(plain);
+        Wait(plain, 0);
         return;
     }
     const QSignalBlocker blocker(editor);

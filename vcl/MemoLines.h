@@ -46,14 +46,16 @@ public:
     void SetStrings(int index, const String& text) override;
     String Text() const override;
     void SetText(const String& text) override;
-    // The text, handed over to the editor just made.
+    // The text, handed over to the editor just made, and where the caret is in it.
     QString TakeText();
+    int Caret() const { return caret_; }
 
 private:
     const std::vector<LineSpan>& Lines() const;
 
     const TMemo* memo_;
     QString text_;
+    int caret_ = 0; // after the line replaced last, as the editor will have it
     // The lines as last broken, and what they were broken for.
     mutable std::vector<LineSpan> lines_;
     mutable bool linesValid_ = false;
@@ -68,7 +70,7 @@ private:
 // whole layout).
 class EditorLines : public TStrings {
 public:
-    EditorLines(TMemo* memo, QString text);
+    EditorLines(TMemo* memo, QString text, int caret);
     int Count() const override;
     String Strings(int index) const override;
     void SetStrings(int index, const String& text) override;
@@ -78,13 +80,14 @@ public:
     void LayOut();
 
 private:
-    void Wait(const QString& text);
+    void Wait(const QString& text, int caret);
     QString PlainText() const;
     // The document laid out with everything that waits.
     QTextDocument* Document() const;
 
     TMemo* memo_;
     QString waiting_;
+    int caret_ = 0; // where the caret goes once the text that waits is laid out
 };
 
 // The memo's Lines for its whole life, on the lines of the moment.

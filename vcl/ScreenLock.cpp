@@ -2,13 +2,10 @@
 #include "vcl/LockGuard.h"
 #include "vcl/ScreenBlanking.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
-#include <set>
 
 #if VCL_HAVE_X11
 // After the Qt headers: Xlib defines macros such as None and Bool.
@@ -17,62 +14,16 @@
 
 namespace vcl::screenlock {
 
-namespace {
-
-std::set<const void*> holders;
-bool locked = false;    // as the guard was told
-bool inhibited = false; // the screen saver held off
-bool settlePending = false;
-
-// Where the forms ended once the handler that moved the hold has run: a hold handed from one
-// form to another (the first hidden before the other shows) and one taken only between two
-// steps of a handler (a window shown and hidden again in it) change nothing here.
-void Settle() {
-    settlePending = false;
-    const bool wanted = !holders.empty();
-    if (wanted != inhibited) {
-        inhibited = wanted;
-        if (wanted)
-            blanking::Inhibit();
-        else
-            blanking::Release();
-    }
-    if (!wanted && locked) {
-        locked = false;
-        ProgramLockGuard().SetLocked(false);
-    }
+// The guard at once: from the first moment of the hold, the end of the program locks the
+// session; and the screen saver and power saving held off until the hold ends.
+void PeriodBegins() {
+    ProgramLockGuard().SetLocked(true);
+    blanking::Inhibit();
 }
 
-} // namespace
-
-void HoldWanted(const void* form, bool wanted) {
-    if (wanted)
-        holders.insert(form);
-    else
-        holders.erase(form);
-    // The guard at once: from the first moment of the hold, the end of the program locks the
-    // session.
-    if (!holders.empty() && !locked) {
-        locked = true;
-        ProgramLockGuard().SetLocked(true);
-    }
-    auto* app = QCoreApplication::instance();
-    if (!app) {
-        Settle();
-        return;
-    }
-    if (settlePending)
-        return;
-    settlePending = true;
-    static bool watchingQuit = false;
-    if (!watchingQuit) {
-        watchingQuit = true;
-        QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
-            if (settlePending)
-                Settle();
-        });
-    }
-    QTimer::singleShot(0, app, [] { Settle(); });
+void PeriodEnds() {
+    blanking::Release();
+    ProgramLockGuard().SetLocked(false);
 }
 
 bool HoldReachesEverything() {

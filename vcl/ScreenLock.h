@@ -6,9 +6,10 @@
 
 namespace vcl::screenlock {
 
-// A form began or stopped wanting the hold. The screen stays locked across a hand-over from
-// one form to another within one turn of the event loop.
-void HoldWanted(const void* form, bool wanted);
+// The program's hold period began or ended (vcl/Shield.cpp): once each, however often the
+// holding forms hand over to one another in between.
+void PeriodBegins();
+void PeriodEnds();
 
 // Whether the window system lets a hold on the input keep everything else out. A Wayland
 // compositor keeps its own shortcuts and the native windows of other programs out of any

@@ -197,7 +197,8 @@ void TMemo::WidgetCreated() {
     ApplyAlignment();
     // Last, so that the editor lays the text out once, as set up.
     auto* own = static_cast<vcl::LaidOutLines*>(lines_->Current());
-    lines_->Replace(std::make_unique<vcl::EditorLines>(this, own->TakeText()));
+    const int caret = own->Caret();
+    lines_->Replace(std::make_unique<vcl::EditorLines>(this, own->TakeText(), caret));
 }
 
 // A word-wrapping memo lays out its lines without an editor; the editor is made when the
@@ -348,35 +349,39 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 void TEdit::WidgetCreated() {
-    auto* edit = Live<QLineEdit>();
+    auto* edit = Live<vcl::EditWidget>();
     {
         const QSignalBlocker blocker(edit);
         edit->setText(ToQ(text_));
     }
     text_.clear();
     edit->setReadOnly(readOnly_);
+    edit->typedOnly = typedOnly_;
+    edit->setAcceptDrops(!typedOnly_);
     if (passwordChar_)
         ApplyPasswordChar();
 }
 
 QWidget* TEdit::CreateWidget() {
-    auto* edit = new QLineEdit;
-    edit->setValidator(new vcl::Cp932Validator(edit));
-    return edit;
+    return new vcl::EditWidget;
 }
 
 String TEdit::Text() const {
-    const auto* edit = Live<QLineEdit>();
-    return edit ? FromQ(edit->text()) : text_;
+    auto* edit = Live<vcl::EditWidget>();
+    if (!edit)
+        return text_;
+    edit->Flush();
+    return FromQ(edit->text());
 }
 
 void TEdit::SetText(const String& given) {
     const String value = HeldByCp932(given);
-    auto* edit = Live<QLineEdit>();
+    auto* edit = Live<vcl::EditWidget>();
     if (!edit) {
         text_ = value;
         return;
     }
+    edit->Flush();
     const QString text = ToQ(value);
     if (text == edit->text())
         return;
@@ -400,6 +405,15 @@ void TEdit::ApplyPasswordChar() {
     QCoreApplication::sendEvent(edit, &styleChange);
 }
 
+void TEdit::SetTypedOnly(bool value) {
+    if (!Change(typedOnly_, value))
+        return;
+    if (auto* edit = Live<vcl::EditWidget>()) {
+        edit->typedOnly = typedOnly_;
+        edit->setAcceptDrops(!typedOnly_);
+    }
+}
+
 void TEdit::SetReadOnly(bool value) {
     if (!Change(readOnly_, value))
         return;
@@ -419,7 +433,7 @@ void TButton::WidgetCreated() {
     auto* button = Live<QPushButton>();
     QObject::connect(button, &QPushButton::clicked, button,
                      [this] { DispatchEvent(OnClick, this); });
-    button->setText(ToQ(caption_));
+    button->setText(vcl::LiteralCaption(caption_));
     button->setDefault(default_);
 }
 
@@ -443,7 +457,7 @@ void TButton::SetCaption(const String& value) {
     if (!Change(caption_, value))
         return;
     if (auto* button = Live<QPushButton>())
-        button->setText(ToQ(caption_));
+        button->setText(vcl::LiteralCaption(caption_));
 }
 
 void TButton::SetDefault(bool value) {

@@ -1,6 +1,7 @@
 #pragma once
 // Labels, memos, single-line entry fields and push buttons.
-// Text controls accept only what code page 932 can hold.
+// Text controls hold only what code page 932 can hold: any other character becomes "?", set
+// from code, typed or pasted alike; a password field refuses it with the bell instead.
 
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
@@ -104,6 +105,11 @@ public:
     void SetPasswordChar(char value);
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool value);
+    // The field takes typed text only: no paste from the clipboard or the selection, no drop.
+    // Not a property of the platform's field; the lock window's entry sets it, so that a
+    // password left in a selection cannot open the lock.
+    bool TypedOnly() const { return typedOnly_; }
+    void SetTypedOnly(bool value);
 
 protected:
     QWidget* CreateWidget() override;
@@ -111,6 +117,7 @@ protected:
     void ApplyPasswordChar();
     char passwordChar_ = 0;
     bool readOnly_ = false;
+    bool typedOnly_ = false;
     String text_; // until the widget is made
 };
 

@@ -29,7 +29,8 @@ TPopupMenu* OpenPopup();
 void ChooseItem(TMenuItem* item);
 
 // Gives the control the keyboard focus and types text (UTF-8), key by key; "\r" is the Enter
-// key and "\n" a line feed, as xdotool types it.
+// key and "\n" a line feed, as xdotool types it. With no control (nullptr), TypeText and
+// PressKey go to whatever has the keyboard focus now, as the user's keys do.
 void TypeText(TWinControl* control, const String& text);
 enum Key {
     KeyEnter,
@@ -46,6 +47,22 @@ enum Key {
     KeySpace
 };
 void PressKey(TWinControl* control, Key key, bool shift = false);
+// Types text key by key as a burst that arrives faster than it is handled: the event loop does
+// not turn in between, nor after the last key.
+void SendKeys(TWinControl* control, const String& text);
+
+// Puts text on the clipboard and pastes it into the control as the user would.
+enum PasteWay { PasteCtrlV, PasteShiftInsert, PasteFromMenu };
+void Paste(TWinControl* control, const String& text, PasteWay way);
+// The texts of the toolkit's own menu that a right click on the control opens ("" for a
+// separator), or nothing when no menu opens. The menu is closed again.
+std::vector<String> ContextMenu(TWinControl* control);
+// Whether the memo draws a selection (the highlight colour shows in it).
+bool ShowsSelection(TMemo* memo);
+// Selects the whole text of the memo, as Ctrl+A does.
+void SelectAll(TMemo* memo);
+// The first line in the memo's view, counted as its Lines are.
+int FirstLineInView(TMemo* memo);
 // Asks the form to close as the window manager's close box does.
 void RequestClose(TForm* form);
 
@@ -53,6 +70,7 @@ void RequestClose(TForm* form);
 bool IsShowing(TControl* control); // visible on screen, parents included
 String DisplayedText(TEdit* edit); // what the entry field shows ("*" for each character)
 bool HasFocus(TWinControl* control);
+bool IsActiveWindow(TForm* form); // the window that the keys go to
 TControl* FocusedControl();
 int ScreenLeft(TForm* form); // outer measures as the window system has them
 int ScreenTop(TForm* form);

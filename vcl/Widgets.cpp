@@ -1,11 +1,19 @@
 #include "vcl/Widgets.h"
 #include "vcl/Internal.h"
+#include "vcl/Windows.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,8 +23,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace vcl {
 
@@ -110,6 +120,56 @@ MemoWidget::MemoWidget() {
     document()->setDocumentMargin(kMemoMargin);
     document()->setUndoRedoEnabled(true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MemoWidget::SnapToLine);
+    HideInactiveSelection();
+}
+
+void MemoWidget::HideInactiveSelection() {
+    QPalette p = palette();
+    const QColor base = p.color(QPalette::Active, QPalette::Base);
+    const QColor text = p.color(QPalette::Active, QPalette::Text);
+    if (p.color(QPalette::Inactive, QPalette::Highlight) == base &&
+        p.color(QPalette::Inactive, QPalette::HighlightedText) == text)
+        return;
+    p.setColor(QPalette::Inactive, QPalette::Highlight, base);
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
+    setPalette(p);
+}
+
+void MemoWidget::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        HideInactiveSelection();
+}
+
+void MemoWidget::PlaceCaret(int position) {
+    const QTextCursor current = textCursor();
+    if (current.position() != position || current.hasSelection()) {
+        QTextCursor caret(document());
+        caret.setPosition(position);
+        setTextCursor(caret);
+    }
+    // Qt scrolled for the view as it last laid it out, which a hidden memo may not have
+    // caught up with; the memo's own measures decide.
+    QTextDocument* doc = document();
+    doc->documentLayout()->documentSize();
+    const QTextBlock caretBlock = doc->findBlock(position);
+    int line = 0;
+    for (QTextBlock block = doc->begin(); block.isValid() && block != caretBlock;
+         block = block.next())
+        line += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    if (const QTextLayout* layout = caretBlock.layout(); layout && layout->lineCount() > 0) {
+        const QTextLine at = layout->lineForTextPosition(position - caretBlock.position());
+        line += at.isValid() ? at.lineNumber() : layout->lineCount() - 1;
+    }
+    const int border = sunken ? 2 : 1;
+    const int inView = std::max(1, (height() - 2 * border) / lineHeight);
+    int top = verticalScrollBar()->value() / lineHeight;
+    if (line < top)
+        top = line;
+    else if (line >= top + inView)
+        top = line - inView + 1;
+    if (verticalScrollBar()->value() != top * lineHeight)
+        verticalScrollBar()->setValue(top * lineHeight);
 }
 
 void MemoWidget::UpdateBoldOutline() {
@@ -187,7 +247,10 @@ void MemoWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (!event->text().isEmpty() && !Cp932Holds(event->text())) {
-        event->accept();
+        QKeyEvent held(event->type(), event->key(), event->modifiers(), HeldByCp932(event->text()),
+                       event->isAutoRepeat(), event->count());
+        QTextEdit::keyPressEvent(&held);
+        event->setAccepted(held.isAccepted());
         return;
     }
     QTextEdit::keyPressEvent(event);
@@ -199,14 +262,24 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
         return;
     }
     QInputMethodEvent kept(event->preeditString(), event->attributes());
-    kept.setCommitString(DropNonCp932(event->commitString()), event->replacementStart(),
+    kept.setCommitString(HeldByCp932(event->commitString()), event->replacementStart(),
                          event->replacementLength());
     QTextEdit::inputMethodEvent(&kept);
 }
 
+// A read-only memo offers no menu: nothing in it is the user's to edit, and a menu would stay
+// open over whatever the memo shows on.
+void MemoWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (isReadOnly()) {
+        event->accept();
+        return;
+    }
+    QTextEdit::contextMenuEvent(event);
+}
+
 void MemoWidget::insertFromMimeData(const QMimeData* source) {
     QMimeData plain;
-    plain.setText(DropNonCp932(source->text()));
+    plain.setText(HeldByCp932(source->text()));
     QTextEdit::insertFromMimeData(&plain);
     // Pasted lines come with Qt's plain format: they get the memo's, in the same undo step.
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -230,15 +303,166 @@ void MemoWidget::NewLine() {
     ensureCursorVisible();
 }
 
-// --- Cp932Validator, ButtonWidget ---
+// --- EditWidget ---
 
-QValidator::State Cp932Validator::validate(QString& input, int& pos) const {
-    if (!Cp932Holds(input)) {
-        pos = int(DropNonCp932(input.left(pos)).size());
-        input = DropNonCp932(input);
-    }
-    return Acceptable;
+EditWidget::EditWidget() {
+    setMaxLength(0x7FFFFFFE); // the platform's field has no limit of its own
+    flush_.setSingleShot(true);
+    flush_.setInterval(0);
+    connect(&flush_, &QTimer::timeout, this, &EditWidget::Flush);
 }
+
+void EditWidget::Flush() {
+    flush_.stop();
+    if (!waiting_.isEmpty())
+        insert(std::exchange(waiting_, QString()));
+}
+
+// Whatever else reaches the field comes after the characters typed before it.
+bool EditWidget::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyRelease:
+        // Qt measures where the caret is at every release; the insertion will put it anew.
+        if (!waiting_.isEmpty()) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        Flush();
+        break;
+    default:
+        break;
+    }
+    return QLineEdit::event(event);
+}
+
+bool EditWidget::Accept(QString& text) const {
+    if (Cp932Holds(text))
+        return true;
+    if (IsPassword()) {
+        MessageBeep(0);
+        return false;
+    }
+    text = HeldByCp932(text);
+    return true;
+}
+
+void EditWidget::PasteFrom(const QString& text) {
+    if (typedOnly || isReadOnly())
+        return;
+    QString held = text;
+    if (held.isEmpty() || !Accept(held))
+        return;
+    Flush();
+    insert(held);
+}
+
+void EditWidget::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    const char32_t first = text.isEmpty() ? 0 : QStringView(text).toUcs4().value(0);
+    const bool typed =
+        QChar::isPrint(first) && !isReadOnly() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed) {
+        QString held = text;
+        if (Accept(held)) {
+            waiting_ += held;
+            if (!flush_.isActive())
+                flush_.start();
+        }
+        event->accept();
+        return;
+    }
+    Flush();
+    if (event->matches(QKeySequence::Paste)) { // Ctrl+V, Shift+Insert
+        PasteFrom(QGuiApplication::clipboard()->text());
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void EditWidget::inputMethodEvent(QInputMethodEvent* event) {
+    Flush();
+    QString commit = event->commitString();
+    if (commit.isEmpty() || Cp932Holds(commit)) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    if (!Accept(commit))
+        commit.clear();
+    QInputMethodEvent kept(event->preeditString(), event->attributes());
+    kept.setCommitString(commit, event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&kept);
+}
+
+// The middle button pastes the primary selection on X11.
+void EditWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        if (!typedOnly && !isReadOnly()) {
+            deselect();
+            PasteFrom(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+// The toolkit's own menu, with its paste going through the field's rules, or gone.
+void EditWidget::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions()) {
+        if (paste.isEmpty() || !action->text().startsWith(paste))
+            continue;
+        if (typedOnly) {
+            menu->removeAction(action);
+            delete action;
+            break;
+        }
+        QObject::disconnect(action, &QAction::triggered, this, nullptr);
+        connect(action, &QAction::triggered, this,
+                [this] { PasteFrom(QGuiApplication::clipboard()->text()); });
+        break;
+    }
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void EditWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (typedOnly) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dragEnterEvent(event);
+}
+
+void EditWidget::dropEvent(QDropEvent* event) {
+    QString text = event->mimeData()->text();
+    if (typedOnly || isReadOnly() || !Accept(text)) {
+        event->ignore();
+        return;
+    }
+    QMimeData held;
+    held.setText(text);
+    QDropEvent kept(event->position(), event->possibleActions(), &held, event->buttons(),
+                    event->modifiers());
+    kept.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&kept);
+    event->setDropAction(kept.dropAction());
+    event->setAccepted(kept.isAccepted());
+}
+
+// --- ButtonWidget ---
 
 void ButtonWidget::keyPressEvent(QKeyEvent* event) {
     if (IsEnter(event) && !(event->modifiers() & ~Qt::KeypadModifier)) {

@@ -4,13 +4,14 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/StdCtrls.h"
 
+#include <QLineEdit>
 #include <QPen>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextBlockFormat>
 #include <QTextEdit>
 #include <QTextOption>
-#include <QValidator>
+#include <QTimer>
 #include <QWidget>
 
 class QFontMetricsF;
@@ -38,7 +39,9 @@ void Frame3D(QPainter& painter, QRect& rect, const QColor& topLeft, const QColor
 int FormatDocument(QTextDocument* doc, const QFontMetricsF& metrics, int pixelSize,
                    const QTextCharFormat& chars, QTextBlockFormat& lineFormat);
 
-// The memo's editor. Typed, pasted and input-method text keeps only what CP932 can hold.
+// The memo's editor. Typed, pasted and input-method text is held as CP932 holds it: "?" for
+// each character it cannot hold. A read-only memo offers no menu, and the selection shows only
+// while the memo has the focus.
 class MemoWidget : public QTextEdit {
 public:
     bool wantReturns = true;
@@ -64,23 +67,57 @@ public:
     // of two pixels or a flat black line.
     void SetBorder(bool sunkenEdge);
 
+    // Puts the caret at position, and scrolls the view by whole lines just so far that the
+    // caret's line is in it, as the platform's edit control does when a line is replaced.
+    void PlaceCaret(int position);
+
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Qt's own Enter on an empty line only drops the line's format; the memo's keeps it.
     void NewLine();
+    // The selection is drawn in the colours of the text while the memo has no focus.
+    void HideInactiveSelection();
 };
 
-// Entry fields keep only what CP932 can hold.
-class Cp932Validator : public QValidator {
+// The entry field's editor. What CP932 cannot hold becomes "?" as it is typed or pasted; in a
+// password field it is refused with the bell, since a password must not change unseen. A
+// field that takes typed text only refuses every paste and drop. A burst of typed characters
+// reaches Qt as one insertion, at the next turn of the event loop or as soon as anything else
+// happens to the field: Qt lays out the whole text at every change, so one insertion per key
+// would cost the text's length at every key.
+class EditWidget : public QLineEdit {
 public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override;
+    EditWidget();
+    bool typedOnly = false;
+    // Puts typed characters that wait into the text.
+    void Flush();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool IsPassword() const { return echoMode() != QLineEdit::Normal; }
+    // The text as this field takes it: held as CP932 holds it, or, in a password field,
+    // nothing (with the bell) when CP932 cannot hold all of it.
+    bool Accept(QString& text) const;
+    void PasteFrom(const QString& text);
+
+    QString waiting_;
+    QTimer flush_;
 };
 
 // Enter clicks the focused button, as the platform's buttons do.

@@ -12,6 +12,7 @@ display, the lock window) lie at 0, 0, so their places are screen places.
     outer_origin(window)    the designed Left, Top of a bordered window
     leave_away(d)           click the black area (a strip the box never reaches)
     lock_window(d)          the visible full-screen lock window (holding=True: once it holds)
+    covers(d)               the boxes of the black windows over the monitors
     enter_password(d, text) type into the lock window's entry field and press OK
     open_notice_menu(d)     click "？" and wait for the notice menu "?お知らせ"
     open_password_dialog(d, item)  "設定" (0) or "解除・変更" (1) from the notice menu's popup
@@ -26,6 +27,7 @@ NOTICE_TITLE = "?お知らせ"
 PASSWORD_TITLE = "画面ﾊﾟｽﾜｰﾄﾞ の設定"
 INTRO_TITLE = "このソフトの紹介"
 ABOUT_TITLE = "ﾊﾞｰｼﾞｮﾝ情報"
+COVER_TITLE = "morivan cover"  # the black windows over the monitors
 
 # Main window (client area 297 x 273; Panel1 lies at -5, -8).
 MAIN_CLIENT = (297, 273)
@@ -116,8 +118,14 @@ def leave_away(d):
 def lock_window(d, timeout=10, holding=False):
     """holding: once the lock window holds the screen alone, bypassing the window manager."""
     return d.window(where=lambda w: (w.width, w.height) == (d.width, d.height)
-                    and w.title != MAIN_TITLE and (w.bypasses_wm or not holding),
+                    and w.title not in (MAIN_TITLE, COVER_TITLE)
+                    and (w.bypasses_wm or not holding),
                     timeout=timeout)
+
+
+def covers(d):
+    """The black windows over the monitors, each as (x, y, width, height)."""
+    return sorted(w.box for w in d.windows() if w.title == COVER_TITLE)
 
 
 def enter_password(d, text):

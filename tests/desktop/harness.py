@@ -806,8 +806,11 @@ class Desktop:
         self._x.request_close(window.id)
 
     def popup(self, timeout=5):
-        """The open popup menu: the program's visible override-redirect window."""
-        return self.window(where=lambda w: self._override_redirect(w.id), timeout=timeout)
+        """The open popup menu: the program's visible override-redirect window that is not a
+        whole monitor's (the lock window and the black covers over the monitors bypass the
+        window manager too)."""
+        return self.window(where=lambda w: self._override_redirect(w.id) and
+                           (w.width, w.height) != (self.width, self.height), timeout=timeout)
 
     def choose_from_popup(self, index, timeout=5):
         """Chooses item `index` (0 = first) of the popup menu that is open, by keyboard."""

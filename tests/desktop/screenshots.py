@@ -81,6 +81,14 @@ def main():
         d.move(790, 590)
         save_screen(d, shot("lock"))
 
+    # Two monitors side by side: the box drifts on the board's, the other is black too.
+    with Desktop(monitors=2) as d:
+        d.start()
+        main_window(d)
+        choose_destination(d, 6)
+        wait_for(lambda: (memo_box(d) or (0, 0))[1] > 150, 20, "the box to drift")
+        save_screen(d, shot("away-two-monitors"))
+
 
 if __name__ == "__main__":
     main()

@@ -138,14 +138,14 @@ class OtherClient:
 
 
 class Xterm:
-    """An xterm in the lower left corner, away from the board, whose shell writes every line it
-    is typed to a file."""
+    """An xterm (by default in the lower left corner, away from the board) whose shell writes
+    every line it is typed to a file."""
 
-    def __init__(self, d):
+    def __init__(self, d, geometry="40x5+0+480"):
         self.d = d
         self.path = os.path.join(d.home, "typed.txt")
         self.proc = subprocess.Popen(
-            ["xterm", "-geometry", "40x5+0+480", "-e", "sh", "-c", 'cat > "$0"', self.path],
+            ["xterm", "-geometry", geometry, "-e", "sh", "-c", 'cat > "$0"', self.path],
             env=d.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wid = wait_for(lambda: self._window_id(), 15, "the xterm's window")
         self.window = Window(d, wid)
@@ -160,6 +160,19 @@ class Xterm:
     def text(self):
         with open(self.path) as f:
             return f.read()
+
+    def take_a_first_line(self):
+        self.d.activate(self.window)
+        self.d.type_text("before\n")
+        wait_for(lambda: self.text() == "before\n", 10, "the xterm to take typing")
+
+    def lines_after_a_last_one(self):
+        """Types a last line and returns all that the shell wrote: "before\nafter\n" when
+        nothing reached it in between (a key that got through would stand before "after")."""
+        self.d.activate(self.window)
+        self.d.type_text("after\n")
+        wait_for(lambda: "after" in self.text(), 10, "the xterm to take typing again")
+        return self.text()
 
     def close(self):
         if self.proc.poll() is None:
@@ -202,6 +215,13 @@ def start_locked(d):
     d.start()
 
 
+def unlock(d):
+    """OK first empties whatever the tries typed into the entry; then the password opens."""
+    d.click(*centre(LOCK_OK))
+    enter_password(d, PASSWORD)
+    main_window(d)
+
+
 HELD = (False, False)
 FREE = (True, True)
 
@@ -211,9 +231,7 @@ class LockHolds(unittest.TestCase):
         with Desktop() as d:
             start_locked(d)
             with Xterm(d) as xterm, OtherClient(d.display) as other:
-                d.activate(xterm.window)
-                d.type_text("before\n")
-                wait_for(lambda: xterm.text() == "before\n", 10, "the xterm to take typing")
+                xterm.take_a_first_line()
                 self.assertEqual(other.can_grab(), FREE, "nothing is held at the board")
 
                 # The away display under the lock holds already.
@@ -236,18 +254,11 @@ class LockHolds(unittest.TestCase):
                                 "the lock covers the xterm")
                 self.assertEqual(other.can_grab(), HELD)
 
-                # The lock window's own entry field and buttons work under the grab: OK empties
-                # whatever the tries typed into the entry, then the password opens.
-                d.click(*centre(LOCK_OK))
-                enter_password(d, PASSWORD)
-                main_window(d)
+                # The lock window's own entry field and buttons work under the grab.
+                unlock(d)
                 wait_for(lambda: other.can_grab() == FREE, 5, "the board to give the input back")
-
-                d.activate(xterm.window)
-                d.type_text("after\n")
-                wait_for(lambda: "after" in xterm.text(), 10, "the xterm to take typing again")
                 # It handles its input in order: nothing typed during the lock came before.
-                self.assertEqual(xterm.text(), "before\nafter\n")
+                self.assertEqual(xterm.lines_after_a_last_one(), "before\nafter\n")
 
     def test_lock_stays_above_a_window_that_bypasses_the_window_manager(self):
         with Desktop() as d:

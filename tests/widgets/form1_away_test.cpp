@@ -157,4 +157,72 @@ TEST_F(Form1Away, ClickOnTheMemoDoesNotReturnAndTypingChangesNothing) {
     EXPECT_EQ(Form1->Panel1->Color(), clBlack);
 }
 
+// Wherever the user left the caret while editing, the away display and the edit box show the
+// clicked slot's destination and note: a line typed below them, or the rest of a first line too
+// wide for the memo, never takes their place or runs on into them.
+TEST_F(Form1Away, AwayDisplayAndEditBoxShowTheSlotsTwoLines) {
+    StoreBeforeStart({});
+    for (int n = 1; n <= 10; ++n)
+        Write(kMainSection, DestinationKey(n), kDefaultDestinations[n - 1]);
+    Write({{"Data5-A", "行5"}, {"Data5-B", "注5"}});
+    Start();
+    const auto shows = [](const String& destination, const String& note) {
+        EXPECT_EQ(vcltest::FirstLineInView(Form1->Memo1), 0);
+        EXPECT_EQ(Form1->Memo1->Lines()->Strings(0), destination);
+        EXPECT_EQ(Form1->Memo1->Lines()->Strings(1), note);
+    };
+    const auto away = [&](int slot, const String& destination, const String& note) {
+        SCOPED_TRACE("the away display of slot " + std::to_string(slot));
+        ClickWithoutRealTicks(slot);
+        Form1->Timer1Timer(nullptr);
+        vcltest::ProcessEvents();
+        shows(destination, note);
+        ClickBlack();
+    };
+
+    // 会議室, Down, 内線5, Enter, 登録: the caret rests on a third line.
+    Edit(6);
+    vcltest::PressKey(Form1->Memo1, vcltest::KeyDown);
+    vcltest::TypeText(Form1->Memo1, "内線5\r");
+    vcltest::Click(Form1->BitBtn6);
+    away(3, "経理部", "");
+    away(6, "会議室", "内線5");
+    {
+        SCOPED_TRACE("the edit box");
+        Edit(2);
+        shows("総務部", "");
+    }
+
+    // A first line wider than the memo, and a note below it.
+    Form1->Memo1->Lines()->SetText("");
+    vcltest::TypeText(Form1->Memo1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ\rnote2");
+    vcltest::Click(Form1->BitBtn2);
+    const String caption = Form1->BitBtn2->Caption();
+    ASSERT_EQ(String("ABCDEFGHIJKLMNOPQRSTUVWXYZ").rfind(caption, 0), 0u);
+    ASSERT_LT(caption.size(), 26u);
+    ClickWithoutRealTicks(2);
+    Form1->Timer1Timer(nullptr);
+    vcltest::ProcessEvents();
+    EXPECT_EQ(vcltest::FirstLineInView(Form1->Memo1), 0) << "from the first line";
+    EXPECT_EQ(Form1->Memo1->Lines()->Strings(0).rfind("ABC", 0), 0u);
+    ClickBlack();
+    away(5, "行5", "注5");
+}
+
+// A right click on the drifting box opens no menu over the black screen, and a selection
+// dragged across it does not stay drawn once the focus is back on the panel.
+TEST_F(Form1Away, BoxOffersNoMenuAndKeepsNoSelectionDrawn) {
+    Start();
+    ClickWithoutRealTicks(6);
+    Form1->Timer1Timer(nullptr);
+    vcltest::ProcessEvents();
+    EXPECT_EQ(vcltest::ContextMenu(Form1->Memo1), std::vector<String>{});
+    Form1->Memo1->SetFocus();
+    vcltest::SelectAll(Form1->Memo1);
+    ASSERT_TRUE(vcltest::ShowsSelection(Form1->Memo1));
+    Form1->Timer1Timer(nullptr);
+    vcltest::ProcessEvents();
+    EXPECT_FALSE(vcltest::ShowsSelection(Form1->Memo1));
+}
+
 } // namespace

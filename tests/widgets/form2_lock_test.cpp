@@ -155,4 +155,39 @@ TEST_F(Form2Lock, DesignedPlaceBeforeItIsMaximized) {
     EXPECT_EQ(Form2->Edit1->Text(), "");
 }
 
+// A burst of typing is taken whole, however long, and before the click that follows it.
+TEST_F(Form2Lock, BurstOfTypingIsTakenWholeBeforeTheClick) {
+    StartLocked();
+    AwayAndBack(2);
+    ASSERT_TRUE(vcltest::IsShowing(Form2));
+    const String longEntry(40000, 'a');
+    vcltest::TypeText(Form2->Edit1, longEntry);
+    const String text = Form2->Edit1->Text();
+    EXPECT_EQ(text.size(), longEntry.size()) << "no length limit";
+    EXPECT_TRUE(text == longEntry);
+    EXPECT_TRUE(vcltest::DisplayedText(Form2->Edit1) == String(40000, '*'));
+    Form2->Edit1->SetText("");
+
+    const int beeps = vcltest::BeepCount();
+    vcltest::SendKeys(Form2->Edit1, "Himitsu1");
+    vcltest::Click(Form2->BitBtn1);
+    EXPECT_EQ(vcltest::BeepCount(), beeps) << "the whole password was checked";
+    EXPECT_FALSE(Form2->Visible());
+    EXPECT_TRUE(Form1->Visible());
+}
+
+// The lock's entry takes typed text only: a password left on the clipboard does not open it.
+TEST_F(Form2Lock, EntryTakesNoPaste) {
+    StartLocked();
+    AwayAndBack(2);
+    EXPECT_TRUE(Form2->Edit1->TypedOnly());
+    for (const auto way :
+         {vcltest::PasteCtrlV, vcltest::PasteShiftInsert, vcltest::PasteFromMenu}) {
+        vcltest::Paste(Form2->Edit1, "Himitsu1", way);
+        EXPECT_EQ(Form2->Edit1->Text(), "") << way;
+    }
+    vcltest::Click(Form2->BitBtn1);
+    EXPECT_TRUE(Form2->Visible()) << "still locked";
+}
+
 } // namespace

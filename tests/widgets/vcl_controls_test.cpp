@@ -4,6 +4,8 @@
 
 #include "vcl_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 // --- TPanel ---
@@ -220,14 +222,89 @@ TEST_F(EditTest, PasswordCharShowsForEveryTypedCharacter) {
     EXPECT_EQ(vcltest::DisplayedText(edit), "#######");
 }
 
-TEST_F(EditTest, AcceptsOnlyWhatCodePage932Holds) {
+// What CP932 cannot hold becomes "?" in a plain field, one per character, however it comes
+// in; a password field refuses it with the bell, so that a password never changes unseen.
+TEST_F(EditTest, TextCodePage932CannotHold) {
+    enum Way { FromCode, Typed, CtrlV, ShiftInsert, Menu };
+    struct Case {
+        const char* name;
+        bool password;
+        Way way;
+        String input, text;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"set from code", false, FromCode, "😀 smile", "? smile", 0},
+        {"typed", false, Typed, "a😀ｱ€b", "a?ｱ?b", 0},
+        {"typed, accented", false, Typed, "Café", "Caf?", 0},
+        {"pasted with Ctrl+V", false, CtrlV, "ÆØÅ€😀", "?????", 0},
+        {"pasted with Shift+Insert", false, ShiftInsert, "Café", "Caf?", 0},
+        {"pasted from the menu", false, Menu, "Café", "Caf?", 0},
+        {"password typed", true, Typed, "aéb", "ab", 1},
+        {"password typed, held", true, Typed, "aｱb", "aｱb", 0},
+        {"password pasted", true, CtrlV, "ÆØÅ€😀", "", 1},
+        {"password pasted in part", true, ShiftInsert, "pass€", "", 1},
+        {"password pasted, held", true, CtrlV, "秘密pass", "秘密pass", 0},
+        {"password pasted from the menu", true, Menu, "pass€", "", 1},
+    };
     ShowForm();
-    edit->SetText("会議室");
-    edit->SetText("😀 smile");
-    EXPECT_EQ(edit->Text(), "? smile") << "from code, what CP932 cannot hold is held as ?";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->SetPasswordChar(c.password ? '*' : 0);
+        edit->SetText("");
+        const int beeps = vcltest::BeepCount();
+        switch (c.way) {
+        case FromCode:
+            edit->SetText(c.input);
+            break;
+        case Typed:
+            vcltest::TypeText(edit, c.input);
+            break;
+        case CtrlV:
+            vcltest::Paste(edit, c.input, vcltest::PasteCtrlV);
+            break;
+        case ShiftInsert:
+            vcltest::Paste(edit, c.input, vcltest::PasteShiftInsert);
+            break;
+        case Menu:
+            vcltest::Paste(edit, c.input, vcltest::PasteFromMenu);
+            break;
+        }
+        EXPECT_EQ(edit->Text(), c.text);
+        EXPECT_EQ(vcltest::BeepCount() - beeps, c.beeps);
+    }
+}
+
+// A field that takes typed text only refuses every paste, and its menu offers none.
+TEST_F(EditTest, TypedOnlyRefusesPaste) {
+    edit->SetPasswordChar('*');
+    ShowForm();
+    const auto hasPaste = [](const std::vector<String>& items) {
+        return std::any_of(items.begin(), items.end(),
+                           [](const String& item) { return item.find("(&P)") != String::npos; });
+    };
+    EXPECT_TRUE(hasPaste(vcltest::ContextMenu(edit))) << "a password field pastes";
+    vcltest::Paste(edit, "secret", vcltest::PasteCtrlV);
+    EXPECT_EQ(edit->Text(), "secret");
+
     edit->SetText("");
-    vcltest::TypeText(edit, "a😀ｱ€b");
-    EXPECT_EQ(edit->Text(), "aｱb") << "typed characters CP932 cannot hold are dropped";
+    edit->SetTypedOnly(true);
+    for (const auto way : {vcltest::PasteCtrlV, vcltest::PasteShiftInsert, vcltest::PasteFromMenu})
+        vcltest::Paste(edit, "secret", way);
+    EXPECT_EQ(edit->Text(), "");
+    EXPECT_FALSE(hasPaste(vcltest::ContextMenu(edit)));
+    vcltest::TypeText(edit, "typed");
+    EXPECT_EQ(edit->Text(), "typed") << "typing still works";
+}
+
+// The toolkit's own texts are Japanese, as the rest of the program.
+TEST_F(EditTest, StandardMenuIsJapanese) {
+    ShowForm();
+    const std::vector<String> items = vcltest::ContextMenu(edit);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0].rfind("元に戻す", 0), 0u) << items[0];
+    for (const String& item : items)
+        EXPECT_EQ(item.find("Paste"), String::npos) << item;
 }
 
 TEST_F(EditTest, ReadOnlyTakesNoTyping) {
@@ -317,6 +394,22 @@ TEST_F(ButtonTest, RightClickOpensThePopupAndTheChosenItemFires) {
 
     vcltest::RightClick(bit);
     EXPECT_EQ(vcltest::OpenPopup(), nullptr) << "no menu of its own";
+}
+
+// A caption shows as written: "&" is no accelerator mark (a destination typed as R&D室 shows so).
+TEST_F(ButtonTest, AmpersandShowsAsWritten) {
+    button->SetCaption("RD室");
+    ShowForm();
+    const int without = vcltest::DarkPixels(button);
+    button->SetCaption("R&D室");
+    vcltest::ProcessEvents();
+    EXPECT_GT(vcltest::DarkPixels(button), without + 20) << "the & is drawn";
+    bit->SetCaption("&&");
+    vcltest::ProcessEvents();
+    const int twice = vcltest::DarkPixels(bit);
+    bit->SetCaption("&");
+    vcltest::ProcessEvents();
+    EXPECT_GT(twice, vcltest::DarkPixels(bit) + 10) << "both are drawn";
 }
 
 TEST_F(ButtonTest, LookSetBeforeShowHolds) {

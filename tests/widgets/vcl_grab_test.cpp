@@ -3,6 +3,8 @@
 
 #include "vcl_fixture.h"
 
+#include "vcl/Shield.h"
+
 namespace {
 
 class GrabTest : public LayerTest {
@@ -167,3 +169,39 @@ TEST_F(GrabTest, WindowStateFollowsTheWindowManager) {
 }
 
 } // namespace
+
+// One form hands over to another inside a handler: the program's hold goes on without a
+// break, with the screens covered, and ends only when no rule asks for it any more.
+TEST_F(GrabTest, AHandOverInsideAHandlerKeepsTheHoldAndTheCovers) {
+    vcltest::SetGrabsGranted(true);
+    auto other = std::make_unique<TForm>(nullptr);
+    other->SetBounds(60, 50, 200, 100);
+    std::vector<bool> holdingAtOthersMap;
+    form->HoldInputWhile([this] { return form->Visible(); });
+    other->HoldInputWhile([&] {
+        if (other->Visible() && !vcltest::IsShowing(other.get()))
+            holdingAtOthersMap.push_back(vcl::shield::Holding());
+        return other->Visible();
+    });
+    auto* button = Make<TButton>(form, "Button1");
+    button->SetBounds(10, 10, 80, 25);
+    button->OnClick = [&](TObject*) {
+        form->Hide();
+        other->Show();
+    };
+    ShowForm();
+    ASSERT_TRUE(vcltest::WaitUntil([this] { return Holds(); }));
+    EXPECT_TRUE(vcl::shield::Holding());
+    EXPECT_EQ(vcl::shield::CoverCount(), 1) << "the offscreen platform's one screen";
+
+    vcltest::Click(button);
+    EXPECT_EQ(holdingAtOthersMap, std::vector<bool>{true}) << "held when the other maps";
+    EXPECT_TRUE(vcl::shield::Holding());
+    EXPECT_EQ(other->InputGrabState(), igsHeld) << "the other finds the hold in place";
+    EXPECT_EQ(vcl::shield::CoverCount(), 1);
+
+    other->Hide();
+    ASSERT_TRUE(vcltest::WaitUntil([] { return !vcl::shield::Holding(); }));
+    EXPECT_EQ(vcl::shield::CoverCount(), 0) << "the covers go with the hold";
+    other.reset();
+}

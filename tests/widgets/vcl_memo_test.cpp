@@ -95,13 +95,99 @@ TEST_F(MemoTest, ReplacingALineKeepsWhatEndsIt) {
         }
     }
 
-    // A wrapped line ends in the soft wrap: its replacement joins the rest of the paragraph.
-    memo->Lines()->SetText(kWide + "\r\n14時まで");
-    const String rest = memo->Lines()->Strings(1);
-    memo->Lines()->SetStrings(0, "お手洗い");
-    EXPECT_EQ(memo->Lines()->Text(), "お手洗い" + rest + "\r\n14時まで");
-    EXPECT_EQ(memo->Lines()->Strings(0), "お手洗い" + rest);
-    EXPECT_EQ(memo->Lines()->Strings(1), "14時まで");
+    // A wrapped line is replaced with the rest of its paragraph, which never runs on behind
+    // the new text; replacing it with what it shows changes nothing.
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "with its editor" : "before its editor is made");
+        if (shown)
+            ShowForm();
+        memo->Lines()->SetText(kWide + "\r\n14時まで");
+        const String first = memo->Lines()->Strings(0);
+        memo->Lines()->SetStrings(0, first);
+        EXPECT_EQ(memo->Lines()->Text(), kWide + "\r\n14時まで");
+        memo->Lines()->SetStrings(0, "お手洗い");
+        EXPECT_EQ(memo->Lines()->Text(), "お手洗い\r\n14時まで");
+        EXPECT_EQ(memo->Lines()->Strings(1), "14時まで");
+    }
+}
+
+// As on the platform, a replaced line takes the caret and the view follows it: a handler that
+// sets lines 0 and 1 has both in view, wherever the user left the caret, also when the memo
+// was hidden meanwhile and comes back at another size.
+TEST_F(MemoTest, ReplacedLineTakesTheCaretAndTheViewFollows) {
+    auto* other = Make<TEdit>(form, "Edit1");
+    other->SetBounds(0, 250, 100, 21);
+    form->SetBounds(0, 0, 700, 300);
+    ShowForm();
+    memo->Lines()->SetText("会議室\r\n");
+    memo->SetFocus();
+    vcltest::PressKey(memo, vcltest::KeyDown);
+    vcltest::TypeText(memo, "内線5\r");
+    EXPECT_EQ(vcltest::FirstLineInView(memo), 1) << "the caret on the third line";
+    other->SetFocus();
+
+    memo->Lines()->SetStrings(0, "経理部");
+    memo->Lines()->SetStrings(1, "");
+    EXPECT_EQ(vcltest::FirstLineInView(memo), 0);
+    const int shown = vcltest::DarkPixels(memo);
+    memo->Lines()->SetText("経理部\r\n\r\n");
+    EXPECT_EQ(vcltest::DarkPixels(memo), shown) << "line 0 in view";
+
+    // Typed again to the third line, then hidden, replaced and shown at the away size.
+    memo->SetFocus();
+    vcltest::PressKey(memo, vcltest::KeyDown);
+    vcltest::PressKey(memo, vcltest::KeyDown);
+    ASSERT_EQ(vcltest::FirstLineInView(memo), 1);
+    memo->SetVisible(false);
+    memo->Lines()->SetStrings(0, "会議室");
+    memo->Lines()->SetStrings(1, "内線5");
+    memo->SetBounds(10, 10, 620, 135);
+    memo->Font()->SetSize(48);
+    memo->SetVisible(true);
+    other->SetFocus();
+    vcltest::ProcessEvents();
+    EXPECT_EQ(vcltest::FirstLineInView(memo), 0);
+
+    // Replacing a line with its own text moves the caret too.
+    memo->SetBounds(10, 10, 260, 60);
+    memo->Font()->SetHeight(27);
+    memo->SetFocus();
+    vcltest::PressKey(memo, vcltest::KeyDown);
+    vcltest::PressKey(memo, vcltest::KeyDown);
+    ASSERT_EQ(vcltest::FirstLineInView(memo), 1);
+    memo->Lines()->SetStrings(0, memo->Lines()->Strings(0));
+    EXPECT_EQ(vcltest::FirstLineInView(memo), 0);
+}
+
+// The selection shows only while the memo has the focus, as on the platform; it is kept.
+TEST_F(MemoTest, SelectionShowsOnlyWithTheFocus) {
+    auto* other = Make<TEdit>(form, "Edit1");
+    other->SetBounds(0, 250, 100, 21);
+    memo->Lines()->SetText("会議室\r\n内線5");
+    ShowForm();
+    memo->SetFocus();
+    vcltest::SelectAll(memo);
+    EXPECT_TRUE(vcltest::ShowsSelection(memo));
+    other->SetFocus();
+    vcltest::ProcessEvents();
+    EXPECT_FALSE(vcltest::ShowsSelection(memo));
+    memo->SetReadOnly(true);
+    memo->SetColor(clYellow);
+    vcltest::ProcessEvents();
+    EXPECT_FALSE(vcltest::ShowsSelection(memo)) << "read-only, in another colour";
+    memo->SetFocus();
+    vcltest::ProcessEvents();
+    EXPECT_TRUE(vcltest::ShowsSelection(memo));
+}
+
+// An editable memo offers the toolkit's menu in Japanese; a read-only one offers none.
+TEST_F(MemoTest, OnlyAnEditableMemoOffersAMenu) {
+    ShowForm();
+    const std::vector<String> items = vcltest::ContextMenu(memo);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0].rfind("元に戻す", 0), 0u) << items[0];
+    memo->SetReadOnly(true);
+    EXPECT_EQ(vcltest::ContextMenu(memo), std::vector<String>{});
 }
 
 TEST_F(MemoTest, WrapFollowsWidthAndFontAlsoWhileHidden) {
@@ -216,6 +302,7 @@ TEST_F(MemoTest, EqualValuesCostNothing) {
     ShowForm();
     TMemo* m = memo;
     TStrings* lines = memo->Lines();
+    lines->SetStrings(0, lines->Strings(0)); // the caret where a replacement of line 0 puts it
     ExpectNoEffect(
         Join(WinSetters(m), {
                                 {"ReadOnly", [m] { m->SetReadOnly(m->ReadOnly()); }},
@@ -229,21 +316,26 @@ TEST_F(MemoTest, EqualValuesCostNothing) {
                             }));
 }
 
-TEST_F(MemoTest, TypingKeepsOnlyWhatCodePage932Holds) {
+// What CP932 cannot hold becomes "?" as it is typed or pasted, one per character.
+TEST_F(MemoTest, TypingHoldsWhatCodePage932Holds) {
     memo->Lines()->SetText("");
     ShowForm();
     vcltest::TypeText(memo, "行き😀先");
-    EXPECT_EQ(memo->Lines()->Text(), "行き先");
+    EXPECT_EQ(memo->Lines()->Text(), "行き?先");
     vcltest::PressKey(memo, vcltest::KeyEnter);
     vcltest::TypeText(memo, "ﾒﾓ");
-    EXPECT_EQ(memo->Lines()->Text(), "行き先\r\nﾒﾓ") << "Enter makes a new line";
+    EXPECT_EQ(memo->Lines()->Text(), "行き?先\r\nﾒﾓ") << "Enter makes a new line";
     vcltest::TypeText(memo, "\n1");
-    EXPECT_EQ(memo->Lines()->Text(), "行き先\r\nﾒﾓ\r\n1") << "so does a line feed";
+    EXPECT_EQ(memo->Lines()->Text(), "行き?先\r\nﾒﾓ\r\n1") << "so does a line feed";
+    memo->Lines()->SetText("");
+    vcltest::Paste(memo, "Café", vcltest::PasteCtrlV);
+    vcltest::Paste(memo, "€", vcltest::PasteFromMenu);
+    EXPECT_EQ(memo->Lines()->Text(), "Caf??");
 
     memo->SetReadOnly(true);
     vcltest::TypeText(memo, "x\n");
     vcltest::PressKey(memo, vcltest::KeyEnter);
-    EXPECT_EQ(memo->Lines()->Text(), "行き先\r\nﾒﾓ\r\n1");
+    EXPECT_EQ(memo->Lines()->Text(), "Caf??");
 }
 
 TEST_F(MemoTest, PaintsItsColourWithoutScrollBars) {

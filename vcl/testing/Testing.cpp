@@ -1,9 +1,12 @@
 #include "vcl/Testing.h"
 #include "vcl/Internal.h"
+#include "vcl/Widgets.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -18,7 +21,7 @@
 #include <QWindow>
 
 namespace vcl {
-extern int grabOverride; // in InputGrab.cpp
+extern int grabOverride; // in Shield.cpp
 } // namespace vcl
 
 namespace vcltest {
@@ -72,6 +75,10 @@ void ClickWidget(QWidget* target, QPoint local, Qt::MouseButton button) {
 }
 
 QWidget* KeyTarget(TWinControl* control) {
+    if (!control) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus : QApplication::activeWindow();
+    }
     QWidget* widget = control->Widget();
     widget->setFocus(Qt::OtherFocusReason);
     QWidget* focus = QApplication::focusWidget();
@@ -126,8 +133,21 @@ void ChooseItem(TMenuItem* item) {
     ProcessEvents();
 }
 
+namespace {
+void SendText(QWidget* target, const String& text);
+} // namespace
+
 void TypeText(TWinControl* control, const String& text) {
-    QWidget* target = KeyTarget(control);
+    SendText(KeyTarget(control), text);
+    ProcessEvents();
+}
+
+void SendKeys(TWinControl* control, const String& text) {
+    SendText(KeyTarget(control), text);
+}
+
+namespace {
+void SendText(QWidget* target, const String& text) {
     const QString chars = vcl::ToQ(text);
     const QList<uint> codePoints = chars.toUcs4();
     for (uint codePoint : codePoints) {
@@ -143,7 +163,77 @@ void TypeText(TWinControl* control, const String& text) {
             key = QChar(char16_t(codePoint)).toUpper().unicode();
         SendKey(target, key, one, Qt::NoModifier);
     }
+}
+
+QMenu* OpenContextMenuOf(TWinControl* control) {
+    QWidget* target = KeyTarget(control);
+    QWidget* receiver = target;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(target))
+        receiver = area->viewport();
+    const QPoint at = receiver->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, receiver->mapToGlobal(at));
+    QCoreApplication::sendEvent(receiver, &event);
     ProcessEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && !vcl::PopupOf(menu) ? menu : nullptr;
+}
+} // namespace
+
+void Paste(TWinControl* control, const String& text, PasteWay way) {
+    QGuiApplication::clipboard()->setText(vcl::ToQ(text));
+    switch (way) {
+    case PasteCtrlV:
+        SendKey(KeyTarget(control), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        break;
+    case PasteShiftInsert:
+        SendKey(KeyTarget(control), Qt::Key_Insert, QString(), Qt::ShiftModifier);
+        break;
+    case PasteFromMenu:
+        if (QMenu* menu = OpenContextMenuOf(control)) {
+            const QString paste = QLineEdit::tr("&Paste");
+            const QString pasteInMemo = QCoreApplication::translate("QWidgetTextControl", "&Paste");
+            for (QAction* action : menu->actions())
+                if (action->isEnabled() &&
+                    (action->text().startsWith(paste) || action->text().startsWith(pasteInMemo)))
+                    action->trigger();
+            menu->close();
+        }
+        break;
+    }
+    ProcessEvents();
+}
+
+std::vector<String> ContextMenu(TWinControl* control) {
+    std::vector<String> texts;
+    QMenu* menu = OpenContextMenuOf(control);
+    if (!menu)
+        return texts;
+    for (QAction* action : menu->actions())
+        texts.push_back(vcl::FromQ(action->text()));
+    menu->close();
+    ProcessEvents();
+    return texts;
+}
+
+bool ShowsSelection(TMemo* memo) {
+    QWidget* widget = memo->Widget();
+    const QImage image = widget->grab().toImage();
+    const QColor highlight = widget->palette().color(QPalette::Active, QPalette::Highlight);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)) == highlight)
+                return true;
+    return false;
+}
+
+void SelectAll(TMemo* memo) {
+    static_cast<QTextEdit*>(memo->Widget())->selectAll();
+    ProcessEvents();
+}
+
+int FirstLineInView(TMemo* memo) {
+    auto* editor = static_cast<vcl::MemoWidget*>(memo->Widget());
+    return editor->verticalScrollBar()->value() / std::max(1, editor->lineHeight);
 }
 
 void PressKey(TWinControl* control, Key key, bool shift) {
@@ -212,6 +302,7 @@ bool IsShowing(TControl* control) {
 }
 
 String DisplayedText(TEdit* edit) {
+    edit->Text(); // typed characters that wait first
     return vcl::FromQ(static_cast<QLineEdit*>(edit->Widget())->displayText());
 }
 
@@ -219,6 +310,10 @@ bool HasFocus(TWinControl* control) {
     QWidget* focus = QApplication::focusWidget();
     QWidget* widget = control->Widget();
     return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+bool IsActiveWindow(TForm* form) {
+    return QApplication::activeWindow() == form->Widget();
 }
 
 TControl* FocusedControl() {

@@ -153,7 +153,8 @@ std::optional<Ranges> Format12(const Table& cmap, size_t at) {
         if (first <= last)
             ranges.push_back({char32_t(first), char32_t(last)});
     }
-    std::sort(ranges.begin(), ranges.end());
+    if (!std::is_sorted(ranges.begin(), ranges.end())) // they are in a well-made face
+        std::sort(ranges.begin(), ranges.end());
     for (size_t i = 1; i < ranges.size(); ++i)
         if (ranges[i].first <= ranges[i - 1].second)
             return std::nullopt;

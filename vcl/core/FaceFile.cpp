@@ -162,33 +162,46 @@ std::optional<Ranges> Format12(const Table& cmap, size_t at) {
 }
 
 // The Unicode subtable a shaper uses: the full repertoire one first, then the basic plane's.
-std::optional<Ranges> MappedCharacters(const Table& cmap) {
-    auto count = cmap.U16(2);
-    if (!count)
+// Only that subtable is read (a CJK face's cmap holds several of some hundred kilobytes).
+std::optional<Ranges> MappedCharacters(const FaceBytes& bytes, std::uint32_t at,
+                                       std::uint32_t length) {
+    auto read = [&](std::uint32_t offset, std::uint32_t size) -> std::optional<Table> {
+        if (offset > length || size > length - offset)
+            return std::nullopt;
+        auto data = bytes(at + offset, size);
+        if (!data)
+            return std::nullopt;
+        return Table(std::move(*data));
+    };
+    auto header = read(0, 4);
+    if (!header)
         return std::nullopt;
-    std::optional<size_t> full, basic;
-    for (std::uint32_t i = 0; i < *count; ++i) {
-        auto platform = cmap.U16(4 + 8 * i), encoding = cmap.U16(6 + 8 * i),
-             offset = cmap.U32(8 + 8 * i);
-        if (!platform || !encoding || !offset)
-            return std::nullopt;
-        auto format = cmap.U16(*offset);
-        if (!format)
-            return std::nullopt;
-        const bool unicode = *platform == 0 || (*platform == 3 && *encoding == 1) ||
-                             (*platform == 3 && *encoding == 10);
+    auto records = read(4, 8 * *header->U16(2));
+    if (!records)
+        return std::nullopt;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> full, basic; // offset, length
+    for (size_t i = 0; i * 8 < records->Size(); ++i) {
+        const std::uint32_t platform = *records->U16(8 * i), encoding = *records->U16(8 * i + 2),
+                            offset = *records->U32(8 * i + 4);
+        const bool unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
         if (!unicode)
             continue;
-        if (*format == 12 && !full)
-            full = *offset;
-        else if (*format == 4 && !basic)
-            basic = *offset;
+        auto start = read(offset, 8);
+        if (!start)
+            return std::nullopt;
+        const std::uint32_t format = *start->U16(0);
+        if (format == 12 && !full)
+            full = {{offset, *start->U32(4)}};
+        else if (format == 4 && !basic)
+            basic = {{offset, *start->U16(2)}};
     }
-    if (full)
-        return Format12(cmap, *full);
-    if (basic)
-        return Format4(cmap, *basic);
-    return std::nullopt;
+    const auto chosen = full ? full : basic;
+    if (!chosen)
+        return std::nullopt;
+    auto subtable = read(chosen->first, chosen->second);
+    if (!subtable)
+        return std::nullopt;
+    return full ? Format12(*subtable, 0) : Format4(*subtable, 0);
 }
 
 // Whether a substitution lookup may put several glyphs for one (multiple substitution,
@@ -261,8 +274,9 @@ std::optional<FaceAdvances> ReadFaceAdvances(const FaceBytes& bytes, std::string
     auto name = table("name");
     if (!name || !NamesFamily(*name, family))
         return std::nullopt;
-    auto head = table("head"), hhea = table("hhea"), hmtx = table("hmtx"), cmap = table("cmap");
-    if (!head || !hhea || !hmtx || !cmap)
+    auto head = table("head"), hhea = table("hhea"), hmtx = table("hmtx");
+    auto cmap = where.find(Tag("cmap"));
+    if (!head || !hhea || !hmtx || cmap == where.end())
         return std::nullopt;
     auto magic = head->U32(12), unitsPerEm = head->U16(18), metrics = hhea->U16(34);
     if (magic != 0x5F0F3CF5u || !unitsPerEm || *unitsPerEm < 16 || !metrics || *metrics == 0 ||
@@ -281,7 +295,7 @@ std::optional<FaceAdvances> ReadFaceAdvances(const FaceBytes& bytes, std::string
     // The glyphs past the last metric share its advance, so these are all the advances.
     for (size_t i = 0; i < *metrics; ++i)
         face.maxAdvance = std::max(face.maxAdvance, int(*hmtx->U16(4 * i)));
-    auto mapped = MappedCharacters(*cmap);
+    auto mapped = MappedCharacters(bytes, cmap->second.first, cmap->second.second);
     if (!mapped)
         return std::nullopt;
     face.mapped = std::move(*mapped);

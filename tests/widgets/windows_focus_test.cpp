@@ -24,6 +24,76 @@ TEST_F(WindowsFocus, TabGoesRoundTheBoardInItsDesignedOrder) {
     EXPECT_EQ(Form1->SlotButton(2)->Caption(), "総務部");
 }
 
+// The other windows' tab chains, from the control that has the focus when the window shows
+// round to it again. Hidden controls are left out; the read-only note of the password dialog
+// is a stop of its own.
+struct TabChain {
+    const char* name;
+    bool locked; // a password stored before the start, the lock window up
+    void (*open)();
+    std::vector<TWinControl*> (*order)();
+};
+
+std::ostream& operator<<(std::ostream& os, const TabChain& c) {
+    return os << c.name;
+}
+
+void ChoosePasswordItem(TMenuItem* item);
+
+const TabChain kTabChains[] = {
+    {"LockWindow", true, [] { BoardFixture::AwayAndBack(2); },
+     [] {
+         return std::vector<TWinControl*>{Form2->Edit1, Form2->BitBtn1, Form2->BitBtn2,
+                                          Form2->Edit1};
+     }},
+    {"NoticeMenu", false, [] { vcltest::Click(Form1->BitBtn12); },
+     [] {
+         return std::vector<TWinControl*>{OKBottomDlg->BitBtn1, OKBottomDlg->BitBtn2,
+                                          OKBottomDlg->BitBtn4, OKBottomDlg->BitBtn1};
+     }},
+    {"PasswordDialogSetLook", false,
+     [] {
+         vcltest::Click(Form1->BitBtn12);
+         ChoosePasswordItem(OKBottomDlg->K1);
+     },
+     [] {
+         return std::vector<TWinControl*>{PasswordDlg->Password, PasswordDlg->OKBtn,
+                                          PasswordDlg->CancelBtn, PasswordDlg->Memo1,
+                                          PasswordDlg->Password};
+     }},
+    {"PasswordDialogVerifyLook", false,
+     [] {
+         vcltest::Click(Form1->BitBtn12);
+         ChoosePasswordItem(OKBottomDlg->K2);
+     },
+     [] {
+         // The greyed 解除・変更 takes no focus.
+         return std::vector<TWinControl*>{PasswordDlg->Password, PasswordDlg->OKBtn,
+                                          PasswordDlg->CancelBtn, PasswordDlg->Memo1,
+                                          PasswordDlg->Password};
+     }},
+};
+
+class WindowTabChain : public BoardFixture, public ::testing::WithParamInterface<TabChain> {};
+
+TEST_P(WindowTabChain, FollowsTheDesignedOrder) {
+    const TabChain& c = GetParam();
+    if (c.locked)
+        StoreBeforeStart({}, PasswordStoredForm("Himitsu1"));
+    Start();
+    c.open();
+    const std::vector<TWinControl*> order = c.order();
+    ASSERT_TRUE(vcltest::WaitUntil([&] { return vcltest::HasFocus(order.front()); }))
+        << "the first stop has the focus when the window shows";
+    for (size_t i = 1; i < order.size(); ++i) {
+        vcltest::PressKey(nullptr, vcltest::KeyTab);
+        EXPECT_EQ(vcltest::FocusedControl(), order[i]) << "Tab " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowTabChain, ::testing::ValuesIn(kTabChains),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The second click of the double click that wakes the away display lands on the lock window.
 TEST_F(WindowsFocus, LockWindowKeepsTheTypingInItsFieldAfterClicksOnItsBlackOrItsPrompt) {
     StoreBeforeStart({}, PasswordStoredForm("Himitsu1"));

@@ -31,9 +31,16 @@ void DispatchEvent(const TNotifyEvent& handler, TObject* sender) {
     } catch (...) {
         Application->HandleException(sender, Exception("不明なエラーが発生しました"));
     }
+    if (--handlerDepth > 0)
+        return;
+    vcl::FlushOverlay();
     // The holds follow where the handler left the forms, not the steps in between.
-    if (--handlerDepth == 0 && Application)
+    if (Application)
         Application->UpdateInputHolds();
+}
+
+bool vcl::HandlerRunning() {
+    return handlerDepth > 0;
 }
 
 TApplication::TApplication() : TComponent(nullptr) {}
@@ -62,7 +69,8 @@ void TApplication::Initialize() {
     if (toolkitTexts.load(QStringLiteral("qtbase_ja"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&toolkitTexts);
-    QFont::insertSubstitution(QString::fromUtf8(kDefaultFontName), QStringLiteral("IPAPGothic"));
+    QFont::insertSubstitution(QString::fromUtf8(kDefaultFontName),
+                              QString::fromLatin1(vcl::kSubstituteFace));
     QApplication::setStyle(vcl::CreateStyle());
     QApplication::setFont(vcl::ToQFont(TFont()));
     // The form's ActiveControl follows the focus that the user moves.

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -23,6 +24,11 @@ namespace {
 // The control that took the left button down; a release over it is its click.
 TControl* pressedControl = nullptr;
 
+bool WindowExposed(const QWidget* widget) {
+    const QWindow* window = widget->window()->windowHandle();
+    return window && window->isExposed();
+}
+
 } // namespace
 
 // Mouse handling shared by all controls: clicks of controls that are not buttons, right
@@ -36,10 +42,15 @@ bool ControlFilter::eventFilter(QObject* object, QEvent* event) {
     switch (event->type()) {
     case QEvent::Polish:
     case QEvent::Show:
-        if (object == control->widget_)
-            control->CatchUp(event->type() == QEvent::Show
-                                 ? TControl::kWaitingAll
-                                 : TControl::kWaitingFont | TControl::kWaitingText);
+        if (object == control->widget_) {
+            unsigned what = TControl::kWaitingFont | TControl::kWaitingText;
+            // A size is measured for the first painting, as the window is exposed (or when it
+            // is read): a window's first map then waits for no font.
+            if (event->type() == QEvent::Show)
+                what = WindowExposed(widget) ? TControl::kWaitingAll
+                                             : TControl::kWaitingAll & ~TControl::kWaitingSize;
+            control->CatchUp(what);
+        }
         return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -224,6 +235,15 @@ void TControl::PlaceOnParent() {
     if (IsGraphic()) {
         if (QWidget* lowest = LowestWindowed(client, widget))
             widget->stackUnder(lowest);
+    }
+}
+
+void TWinControl::CatchUpShownSizes(const TWinControl* container) {
+    for (TControl* child : container->controls_) {
+        if (child->Waits(kWaitingSize) && child->widget_ && child->widget_->isVisible())
+            child->CatchUp(kWaitingSize);
+        if (auto* win = dynamic_cast<TWinControl*>(child))
+            CatchUpShownSizes(win);
     }
 }
 

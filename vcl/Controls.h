@@ -15,7 +15,8 @@
 //  3. Shown: while a widget cannot be seen, changes that cost a layout wait as bits of
 //     waiting_ (a font, a size to measure, a text to lay out). They reach Qt once, in
 //     CatchUp(), when the widget is polished or shown, or when it is asked for from outside
-//     (Widget()); a size that waits is also measured when it is read.
+//     (Widget()); a size that waits is measured when it is read, or as its window is exposed
+//     (so that no font is loaded before a window's first map).
 // Every change to a live widget goes through Live<W>(), which first ends the away display's
 // fast path (the overlay), so that Qt's widgets are up to date before anything reaches Qt.
 
@@ -206,6 +207,8 @@ protected:
     static void CollectTabChain(const TWinControl* container, std::vector<QWidget*>& chain);
     // Makes the widgets of the container's controls, parents before children.
     static void MakeChildWidgets(const TWinControl* container);
+    // Measures the sizes that wait of the container's shown controls (its window is exposed).
+    static void CatchUpShownSizes(const TWinControl* container);
 
     int tabOrder_ = -1;
     bool tabStop_ = true;

@@ -51,7 +51,21 @@ void FormWindow::moveEvent(QMoveEvent* event) {
 bool FormWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate)
         form_->WindowActivated();
+    // Made by now; the window's exposure comes to its QWindow, not to this widget.
+    if (event->type() == QEvent::Show && windowHandle() != watched_) {
+        if (watched_)
+            watched_->removeEventFilter(this);
+        watched_ = windowHandle();
+        if (watched_)
+            watched_->installEventFilter(this);
+    }
     return QWidget::event(event);
+}
+
+bool FormWindow::eventFilter(QObject* object, QEvent* event) {
+    if (object == watched_ && event->type() == QEvent::Expose && watched_->isExposed())
+        form_->WindowExposed(); // before the painting that follows it
+    return false;
 }
 
 void FormWindow::changeEvent(QEvent* event) {

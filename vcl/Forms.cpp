@@ -322,6 +322,10 @@ void TForm::WindowStateChanged() {
         windowState_ = wsNormal;
 }
 
+void TForm::WindowExposed() {
+    CatchUpShownSizes(this);
+}
+
 bool TForm::CanClose() {
     bool canClose = true;
     if (OnCloseQuery) {

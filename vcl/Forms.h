@@ -100,6 +100,7 @@ public:
     void WindowMoved();        // the window system moved or resized the window
     void ClientResized();      // the client area got a new size
     void WindowStateChanged(); // the user minimized, maximized or restored the window
+    void WindowExposed();      // the window can be seen: it is about to be painted
 
 protected:
     QWidget* CreateWidget() override;

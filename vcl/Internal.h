@@ -58,6 +58,12 @@ TForm* ParentForm(const TControl* control);
 constexpr int kFrame = 4;
 constexpr int kCaption = 19;
 
+// The face that stands in for the platform's "ＭＳ Ｐゴシック" (Debian's fonts-ipafont-gothic),
+// and its file, read without the font database where that is enough.
+inline constexpr const char* kSubstituteFace = "IPAPGothic";
+inline constexpr const char* kSubstituteFaceFile =
+    "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
+
 // Margin between a memo's border and its text at the left and right; the first line starts
 // at the top.
 constexpr int kMemoMargin = 2;

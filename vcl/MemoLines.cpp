@@ -1,4 +1,5 @@
 #include "vcl/MemoLines.h"
+#include "vcl/FaceFile.h"
 #include "vcl/Internal.h"
 #include "vcl/Widgets.h"
 
@@ -67,6 +68,35 @@ std::vector<DisplayLine> DisplayLines(QTextDocument* document) {
 
 } // namespace
 
+// Read from the face's file, not through the font database: a hidden memo's lines then need
+// no fontconfig start before the first window maps.
+bool CertainlyOneLine(QStringView text, const QFont& font, qreal lineWidth) {
+    static const std::optional<FaceAdvances> face =
+        ReadFaceAdvances(kSubstituteFaceFile, kSubstituteFace);
+    const int px = font.pixelSize();
+    if (!face || font.family().compare(QLatin1String(kSubstituteFace), Qt::CaseInsensitive) != 0 ||
+        px <= 0 || font.italic() || font.letterSpacing() != 0 || font.wordSpacing() != 0 ||
+        (font.stretch() != QFont::AnyStretch && font.stretch() != QFont::Unstretched) ||
+        font.capitalization() != QFont::MixedCase ||
+        font.hintingPreference() != QFont::PreferNoHinting)
+        return false;
+    // The largest advance, widened as far as synthetic bold widens a glyph (an em / 12) and
+    // by a pixel of rounding.
+    const double glyph = double(face->maxAdvance) * px / face->unitsPerEm + px / 12.0 + 1.0;
+    if (double(text.size()) / 2 * glyph > lineWidth) // at least a character per two UTF-16 units
+        return false;
+    double width = 0;
+    for (const char32_t c : text.toUcs4()) {
+        // Tabs and controls take other widths, separators break the line, and a character the
+        // face lacks comes from another face.
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029 || c == 0xFFFC ||
+            !face->Maps(c))
+            return false;
+        width += glyph;
+    }
+    return width <= lineWidth;
+}
+
 std::vector<LineSpan> BreakLines(const QString& text, const QFont& font, bool wordWrap,
                                  int wrapWidth, TAlignment alignment) {
     QTextOption option;
@@ -78,7 +108,8 @@ std::vector<LineSpan> BreakLines(const QString& text, const QFont& font, bool wo
         int end = int(text.indexOf(QChar('\n'), start));
         if (end < 0)
             end = int(text.size());
-        if (!wordWrap) {
+        if (!wordWrap ||
+            CertainlyOneLine(QStringView(text).mid(start, end - start), font, lineWidth)) {
             lines.push_back({start, end - start});
         } else {
             QTextLayout layout(text.mid(start, end - start), font);

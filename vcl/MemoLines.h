@@ -27,6 +27,10 @@ struct LineSpan {
     int length = 0;
 };
 
+// Whether a paragraph certainly takes a single line of that width in the font, as far as the
+// substitute face's own file tells: false whenever it cannot tell.
+bool CertainlyOneLine(QStringView text, const QFont& font, qreal lineWidth);
+
 // The displayed lines of a text, broken as the editor breaks them: each paragraph laid out in
 // the font, at the wrap width less the margins, word by word and within a word where one does
 // not fit, with the alignment; without word wrap, one line per paragraph.

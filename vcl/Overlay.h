@@ -25,4 +25,11 @@ bool MoveOnOverlay(TControl* control);
 // Brings Qt's widgets up to date and takes the overlay away.
 void EndOverlay();
 
+// Sends the overlay's last move to the window system; a move made inside a handler waits for
+// the handler's end.
+void FlushOverlay();
+
+// True while an event handler runs.
+bool HandlerRunning();
+
 } // namespace vcl

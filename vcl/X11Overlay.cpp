@@ -44,14 +44,29 @@ xcb_window_t NativeId(QWindow* window) {
     return window && window->handle() ? xcb_window_t(window->winId()) : 0;
 }
 
-// The scene of a move, in device pixels of the form's X window.
+// The scene of a move, in device pixels of the form's X window (origin, client and box in
+// the window's own pixels).
 struct Scene {
     QWidget* window = nullptr; // the form's top-level widget
     QRect holder;              // the panel's visible inside
     QPoint corner;             // the control's corner
     QSize size;                // the control's size
     unsigned colour = 0;       // the panel's, 0xRRGGBB
+    int scale = 1;
+    QPoint origin; // the panel's corner
+    QRect client, inside;
+    QSize box;
 };
+
+// Where the control's corner goes when it moves to left, top, if what shows of it stays
+// inside the holder (the bevel would clip it else).
+bool Place(const Scene& scene, int left, int top, QPoint& corner) {
+    const QRect box(scene.origin + QPoint(left, top), scene.box);
+    if (box.isEmpty() || !scene.inside.contains(box & scene.client))
+        return false;
+    corner = box.topLeft() * scene.scale;
+    return true;
+}
 
 QRect Scaled(const QRect& r, int s) {
     return QRect(r.topLeft() * s, r.size() * s);
@@ -101,16 +116,16 @@ bool Describe(TControl* control, Scene& scene) {
         if (r.intersects(holder))
             return false;
     }
-    // What shows of the control must lie inside the holder: the bevel would clip it else.
-    const QRect box(origin + QPoint(control->Left(), control->Top()),
-                    QSize(control->Width(), control->Height()));
-    if (box.isEmpty() || !holder.contains(box & client))
+    scene.origin = origin;
+    scene.client = client;
+    scene.inside = holder;
+    scene.box = QSize(control->Width(), control->Height());
+    scene.scale = scale;
+    if (!Place(scene, control->Left(), control->Top(), scene.corner))
         return false;
-
     scene.window = window;
     scene.holder = Scaled(holder, scale);
-    scene.corner = box.topLeft() * scale;
-    scene.size = box.size() * scale;
+    scene.size = scene.box * scale;
     scene.colour = vcl::ToQColor(panel->Color()).rgb() & 0xFFFFFF;
     return true;
 }
@@ -230,21 +245,28 @@ public:
         return true;
     }
 
-    bool Shows(TControl* control, const Scene& scene) const {
-        return control == control_ && scene.window == window_ && scene.holder == scene_.holder &&
-               scene.size == scene_.size && scene.colour == scene_.colour &&
-               window_->windowHandle() == qwindow_ && NativeId(qwindow_) == parent_;
+    // The scene as described when the overlay started still stands: whatever would change
+    // it reaches Qt through TControl::Live() or comes as an event of the window, and either
+    // ends the overlay first. Only the move itself is checked.
+    bool MoveTo(TControl* control) {
+        QPoint corner;
+        if (control != control_ || !Place(scene_, control->Left(), control->Top(), corner))
+            return false;
+        target_ = corner - scene_.holder.topLeft();
+        // A tick sets Left and Top one after the other: the window moves once, when the
+        // handler that moved the control ends, as Qt paints a widget once for both.
+        if (!vcl::HandlerRunning())
+            Flush();
+        return true;
     }
 
-    // A tick sets Left and Top one after the other: the window moves once, when the event
-    // that moved the control has ended, as Qt paints a widget once for both.
-    void MoveTo(const QPoint& corner) {
-        target_ = corner - scene_.holder.topLeft();
-        if (posted_)
+    void Flush() {
+        if (current != this || target_ == at_)
             return;
-        posted_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { Flush(); }, Qt::QueuedConnection);
+        at_ = target_;
+        const uint32_t values[] = {uint32_t(int32_t(at_.x())), uint32_t(int32_t(at_.y()))};
+        xcb_configure_window(c_, sprite_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        xcb_flush(c_);
     }
 
     // Qt's widget back in place (while it exists), the windows gone (while their parent
@@ -298,16 +320,6 @@ protected:
     }
 
 private:
-    void Flush() {
-        posted_ = false;
-        if (current != this || target_ == at_)
-            return;
-        at_ = target_;
-        const uint32_t values[] = {uint32_t(int32_t(at_.x())), uint32_t(int32_t(at_.y()))};
-        xcb_configure_window(c_, sprite_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-        xcb_flush(c_);
-    }
-
     TControl* control_;
     QPointer<QWidget> widget_;
     QPointer<QWidget> window_;
@@ -316,7 +328,6 @@ private:
     Scene scene_;
     xcb_window_t parent_ = 0, holder_ = 0, sprite_ = 0;
     QPoint at_, target_;
-    bool posted_ = false;
 };
 
 Overlay* Overlay::current = nullptr;
@@ -327,17 +338,14 @@ bool vcl::MoveOnOverlay(TControl* control) {
     xcb_connection_t* c = Connection();
     if (!c)
         return false;
-    Scene scene;
-    if (!Describe(control, scene)) {
-        EndOverlay();
-        return false;
-    }
-    if (Overlay::current && !Overlay::current->Shows(control, scene))
-        EndOverlay();
     if (Overlay::current) {
-        Overlay::current->MoveTo(scene.corner);
-        return true;
+        if (Overlay::current->MoveTo(control))
+            return true;
+        EndOverlay();
     }
+    Scene scene;
+    if (!Describe(control, scene))
+        return false;
     // Qt's widget takes the new place first, so that the overlay starts from what Qt has.
     control->Live()->move(control->Left(), control->Top());
     auto* overlay = new Overlay(control, scene, c);
@@ -355,6 +363,11 @@ void vcl::EndOverlay() {
         Overlay::current->Finish();
 }
 
+void vcl::FlushOverlay() {
+    if (Overlay::current)
+        Overlay::current->Flush();
+}
+
 #else
 
 bool vcl::MoveOnOverlay(TControl*) {
@@ -362,5 +375,7 @@ bool vcl::MoveOnOverlay(TControl*) {
 }
 
 void vcl::EndOverlay() {}
+
+void vcl::FlushOverlay() {}
 
 #endif

@@ -1,7 +1,12 @@
 // The memo's lines are the lines as displayed (word wrap included), and font sizes in points
 // convert at 96 dpi.
 
+#include "vcl/FaceFile.h"
+#include "vcl/Internal.h"
+#include "vcl/MemoLines.h"
 #include "vcl_fixture.h"
+
+#include <QTextLayout>
 
 namespace {
 
@@ -222,6 +227,13 @@ TEST_F(MemoTest, LinesBeforeTheEditorIsMadeAreTheEditorsLines) {
         {"a line set first", 260, 60, 20, taCenter, "会議室\r\n14時", kWide + " 内線1234"},
         {"no word wrap", 260, 60, 20, taLeftJustify, kWide + "\r\n\r\nend", "", false},
         {"no word wrap, a line set first", 200, 60, 20, taCenter, "会議室\r\n14時", kWide, false},
+        {"the ten defaults", 260, 60, 20, taCenter,
+         "社長室\r\n総務部\r\n経理部\r\n営業部\r\n技術部\r\n会議室\r\n応接室\r\n食事中\r\n"
+         "ティータイム\r\nお手洗い"},
+        {"eight and nine full-width characters", 260, 60, 20, taCenter,
+         "あいうえおかきく\r\nあいうえおかきくけ\r\nＷＷＷＷＷＷＷＷＷＷ"},
+        {"a tab, and a character the face lacks", 260, 60, 20, taLeftJustify,
+         "会\t議\t室\t\t\t\t\t\t\t\t\t\t\t\t\tx\r\n\u2468\u2468"},
     };
     // Every wrap width breaks where the editor breaks, to the pixel.
     for (int width = 120; width <= 300; width += 9)
@@ -445,6 +457,50 @@ TEST_F(MemoTest, TypedLinesKeepTheLineHeight) {
     vcltest::ProcessEvents();
     EXPECT_EQ(memo->Lines()->Text(), "\r\n内線1234");
     EXPECT_EQ(vcltest::DarkPixels(memo), set);
+}
+
+// The bound that spares a hidden memo its text layout holds for every character of the face:
+// as many of one character as the bound lets on a line do fit on it, at the program's fonts.
+TEST(OneLineBound, HoldsForEveryCharacterOfTheFace) {
+    auto face = vcl::ReadFaceAdvances(std::string(vcl::kSubstituteFaceFile), vcl::kSubstituteFace);
+    ASSERT_TRUE(face);
+    struct Case {
+        int pixels;
+        TFontStyles style;
+        int lineWidth;
+        int atLeast; // full-width characters the bound lets on the line
+    };
+    const Case cases[] = {
+        {27, fsBold, 252, 8}, {64, fsBold, 612, 8}, {16, fsBold, 116, 6}, {12, 0, 250, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixels);
+        TFont font;
+        font.Set(kDefaultFontName, c.pixels, c.style, clBlack);
+        const QFont qfont = vcl::ToQFont(font);
+        int count = 0;
+        while (vcl::CertainlyOneLine(QString(count + 1, QChar(u'あ')), qfont, c.lineWidth))
+            ++count;
+        EXPECT_GE(count, c.atLeast);
+        EXPECT_FALSE(vcl::CertainlyOneLine(QStringLiteral("あ\tい"), qfont, c.lineWidth));
+        int checked = 0;
+        for (const auto& [first, last] : face->mapped) {
+            for (char32_t ch = first; ch <= last && ch <= 0xFFFF; ++ch) {
+                const QString text(count, QChar(char16_t(ch)));
+                if (!vcl::CertainlyOneLine(text, qfont, c.lineWidth))
+                    continue; // a control or separator
+                QTextLayout layout(text, qfont);
+                layout.beginLayout();
+                QTextLine line = layout.createLine();
+                line.setLineWidth(c.lineWidth);
+                const bool second = layout.createLine().isValid();
+                layout.endLayout();
+                ASSERT_FALSE(second) << std::hex << unsigned(ch);
+                ASSERT_LE(line.naturalTextWidth(), c.lineWidth) << std::hex << unsigned(ch);
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 10000);
+    }
 }
 
 TEST(Points, ConvertAt96DotsPerInch) {

@@ -16,6 +16,12 @@
 
 using vcl::ToQ;
 
+namespace {
+// The window system's states other than a plain window on screen.
+constexpr Qt::WindowStates kNotNormal =
+    Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+} // namespace
+
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), icon_(std::make_unique<TIcon>()) {
     visible_ = false;
     tabStop_ = false;
@@ -210,8 +216,7 @@ void TForm::ShowInWindowState() {
         window->showMinimized();
         break;
     case wsNormal:
-        window->setWindowState(window->windowState() &
-                               ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+        window->setWindowState(window->windowState() & ~kNotNormal);
         PlaceClientArea();
         window->show();
         break;
@@ -286,9 +291,7 @@ void TForm::ApplyPosition() {
 }
 
 void TForm::WindowMoved() {
-    if (applying_ || !visible_ || windowState_ != wsNormal ||
-        (widget_->windowState() &
-         (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (applying_ || !visible_ || windowState_ != wsNormal || (widget_->windowState() & kNotNormal))
         return;
     // The user moved (or resized) the window: the component follows, so that setting the
     // old place again moves it back.

@@ -27,14 +27,17 @@ void PeriodEnds() {
     ProgramLockGuard().SetLocked(false);
 }
 
+bool OnWaylandPlatform() {
+    return qGuiApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 bool HoldReachesEverything() {
     if (!qGuiApp)
         return true;
-    const QString platform = QGuiApplication::platformName();
-    if (platform.startsWith(QLatin1String("wayland")))
+    if (OnWaylandPlatform())
         return false;
 #if VCL_HAVE_X11
-    if (platform == QLatin1String("xcb")) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // The X server is Xwayland: it offers the XWAYLAND extension (from version 23.1), and
         // names its outputs XWAYLAND0, XWAYLAND1 and so on (also before). Asked once: the
         // display does not change while the program runs.

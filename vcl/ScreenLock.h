@@ -16,4 +16,7 @@ void PeriodEnds();
 // X11 client's reach (the program under Xwayland) and grants no hold to a Wayland client.
 bool HoldReachesEverything();
 
+// Qt's native Wayland platform: no hold at all, and no window placed on a monitor by the client.
+bool OnWaylandPlatform();
+
 } // namespace vcl::screenlock

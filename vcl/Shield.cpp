@@ -280,7 +280,7 @@ void PlaceCovers() {
     s.coveredSerial = s.screensSerial;
 
     // A Wayland client places no window of its own on a monitor: no covers there.
-    const bool canPlace = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const bool canPlace = !screenlock::OnWaylandPlatform();
     std::vector<QRect> areas;
     if (canPlace && (s.period || s.coverForm)) {
         WatchScreens();

@@ -99,11 +99,15 @@ foreach(size ${MORIVAN_ICON_SIZES})
 endforeach()
 add_custom_target(morivan_icons ALL DEPENDS ${MORIVAN_ICON_FILES})
 
-# Manual page and changelog, compressed as Debian wants them (gzip -9n: no name, no time).
+# Manual pages, English and Japanese, and the changelog, compressed as Debian wants them
+# (gzip -9n: no name, no time).
 configure_file(${CMAKE_SOURCE_DIR}/packaging/morivan.1.in ${CMAKE_BINARY_DIR}/packaging/morivan.1
                @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/morivan.ja.1.in
+               ${CMAKE_BINARY_DIR}/packaging/ja/morivan.1 @ONLY)
 set(MORIVAN_GZIPPED)
 foreach(pair "packaging/morivan.1|${CMAKE_BINARY_DIR}/packaging/morivan.1"
+             "packaging/ja/morivan.1|${CMAKE_BINARY_DIR}/packaging/ja/morivan.1"
              "packaging/changelog.gz|${CMAKE_SOURCE_DIR}/packaging/changelog")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 out)
@@ -122,6 +126,8 @@ endforeach()
 add_custom_target(morivan_docs ALL DEPENDS ${MORIVAN_GZIPPED})
 install(FILES ${CMAKE_BINARY_DIR}/packaging/morivan.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/ja/morivan.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
               ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,6 +1,6 @@
 """`cmake --install` lays out the program, its desktop entry, its icon in the hicolor theme, its
-manual page, its AppStream metadata and Debian's copyright and changelog, each passing its
-validator, and the installed program runs."""
+AppStream metadata and Debian's copyright and changelog, each passing its validator, and the
+installed program runs (the manual pages: test_manual_pages)."""
 
 import configparser
 import glob
@@ -25,16 +25,6 @@ def validate_metainfo(path):
     res = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", path],
                          capture_output=True, text=True)
     assert res.returncode == 0, res.stdout + res.stderr
-
-
-def man_warnings(page):
-    """What man says on stderr while it formats the page, in a UTF-8 and an ASCII locale."""
-    said = {}
-    for loc in ("C.UTF-8", "C"):
-        res = subprocess.run(["man", "-l", "--warnings=w", page], capture_output=True,
-                             text=True, env=dict(os.environ, LC_ALL=loc, MANWIDTH="80"))
-        said[loc] = (res.returncode, res.stderr)
-    return said
 
 
 class Install(unittest.TestCase):
@@ -93,30 +83,13 @@ class Install(unittest.TestCase):
             self.assertIn("License: " + component.findtext("metadata_license"), copyright_text)
 
             # Compressed as Debian wants: gzip without the name and time of the original.
-            for gz, first in (("share/man/man1/morivan.1.gz", ".\\\""),
-                              ("share/doc/morivan/changelog.gz",
-                               "morivan (%s) " % project_version())):
-                with open(os.path.join(prefix, gz), "rb") as f:
-                    header = f.read(10)
-                self.assertEqual(header[3] & 0x08, 0, gz + " keeps the original name")
-                self.assertEqual(header[4:8], b"\0\0\0\0", gz + " keeps the time")
-                with gzip.open(os.path.join(prefix, gz), "rt", encoding="utf-8") as f:
-                    self.assertTrue(f.read().startswith(first), gz)
-            page = os.path.join(prefix, "share", "man", "man1", "morivan.1.gz")
-            self.assertEqual(man_warnings(page), {"C.UTF-8": (0, ""), "C": (0, "")})
-            whatis = subprocess.run(["lexgrog", page], capture_output=True, text=True)
-            self.assertEqual(whatis.returncode, 0, whatis.stdout)
-            self.assertIn("morivan - ", whatis.stdout)
-            formatted = subprocess.run(["man", "-l", page], capture_output=True, text=True,
-                                       env=dict(os.environ, LC_ALL="C.UTF-8",
-                                                MANWIDTH="200")).stdout
-            for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES",
-                            "EXIT STATUS", "NOTES"):
-                self.assertRegex(formatted, r"(?m)^%s$" % heading)
-            for text in ("$XDG_CONFIG_HOME/morivan/MORIVAN.ini",
-                         "$XDG_STATE_HOME/morivan/first-start-done", "morivan " + project_version(),
-                         "It covers one screen", "--version"):
-                self.assertIn(text, formatted)
+            changelog = os.path.join(prefix, "share/doc/morivan/changelog.gz")
+            with open(changelog, "rb") as f:
+                header = f.read(10)
+            self.assertEqual(header[3] & 0x08, 0, "changelog.gz keeps the original name")
+            self.assertEqual(header[4:8], b"\0\0\0\0", "changelog.gz keeps the time")
+            with gzip.open(changelog, "rt", encoding="utf-8") as f:
+                self.assertTrue(f.read().startswith("morivan (%s) " % project_version()))
 
             os.environ["MORIVAN_BIN"] = program
             with Desktop() as d:

@@ -3,6 +3,7 @@
 #include "vcl/CommandLine.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #ifndef MORIVAN_VERSION
 #error "MORIVAN_VERSION comes from the project version"
@@ -14,7 +15,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1; // no display, or the answer could not be written
 constexpr int kExitUsage = 2;
 
-const char kUsage[] = "使い方 / usage: morivan [--help | --version]\n";
+const char kUsage[] =
+    "使い方 / usage: morivan [--help | --version] [Qt のオプション / Qt options]\n";
 
 const char kHelp[] =
     "\n"
@@ -26,6 +28,10 @@ const char kHelp[] =
     "オプション / options:\n"
     "  -h, --help     この説明を表示して終了 / show this help and exit\n"
     "  -v, --version  バージョンを表示して終了 / show the version and exit\n"
+    "\n"
+    "Qt の標準のオプション（-style Fusion、-platform offscreen、-display :1、-reverse など）は\n"
+    "Qt に渡します。 / Qt's standard options (-style Fusion, -platform offscreen,\n"
+    "-display :1, -reverse and the like) go to Qt.\n"
     "\n"
     "終了コード / exit status:\n"
     "  0  正常終了 / success\n"
@@ -59,6 +65,8 @@ int CheckStart(int argc, char* argv[]) {
         return Refuse("このオプションは値を取りません / option takes no value", line.offending);
     case vcl::CommandLineFault::UnexpectedArgument:
         return Refuse("引数は取りません / unexpected argument", line.offending);
+    case vcl::CommandLineFault::MissingValue:
+        return Refuse("このオプションには値が必要です / option needs a value", line.offending);
     }
     if (!line.given.empty()) {
         // --help wins over --version, whichever came first.
@@ -69,11 +77,15 @@ int CheckStart(int argc, char* argv[]) {
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailure;
     }
 
-    const String problem = vcl::DisplayProblem();
+    const String problem = vcl::DisplayProblem(line);
     if (!problem.empty()) {
         std::fprintf(stderr, "morivan: 画面に接続できません / cannot open the display: %s\n",
                      problem.c_str());
         return kExitFailure;
     }
+    // The guard's fallback lock (xdg-screensaver) locks the display that the program shows on.
+    if (!line.display.empty())
+        setenv("DISPLAY", line.display.c_str(), 1);
+    vcl::PassToToolkit(line.toolkit);
     return -1;
 }

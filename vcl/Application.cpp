@@ -1,5 +1,6 @@
 #include "vcl/Application.h"
 
+#include "vcl/CommandLine.h"
 #include "vcl/Forms.h"
 #include "vcl/Internal.h"
 #include "vcl/Shield.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 TApplication* Application = new TApplication(); // lives as long as the program
 
@@ -51,11 +54,19 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     if (!QCoreApplication::instance()) {
-        // The program takes no command line.
-        static int argc = 1;
-        static char name[] = "morivan";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        // The program's own options are answered before; only the toolkit's reach Qt.
+        static std::vector<std::string> words;
+        static std::vector<char*> argv;
+        static int argc;
+        words = {"morivan"};
+        argv.clear();
+        for (const String& argument : vcl::ToolkitArguments())
+            words.push_back(argument);
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        argc = static_cast<int>(words.size());
+        new QApplication(argc, argv.data());
     }
     static bool prepared = false;
     if (prepared)

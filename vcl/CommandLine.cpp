@@ -20,13 +20,90 @@
 
 namespace vcl {
 
+namespace {
+
+// The options that Qt's application objects take from the command line (QGuiApplication,
+// QApplication and the X11 platform), with one dash or two. Qt takes "-style=…",
+// "-stylesheet=…" and "-qmljsdebugger=…" joined; the others' values follow apart.
+struct ToolkitOption {
+    const char* name;
+    bool value;
+    bool joined; // the value after "="
+};
+
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", true, false},
+    {"platformpluginpath", true, false},
+    {"platformtheme", true, false},
+    {"plugin", true, false},
+    {"qwindowgeometry", true, false},
+    {"qwindowicon", true, false},
+    {"qwindowtitle", true, false},
+    {"geometry", true, false},
+    {"title", true, false},
+    {"icon", true, false},
+    {"display", true, false},
+    {"name", true, false},
+    {"visual", true, false},
+    {"session", true, false},
+    {"style", true, true},
+    {"stylesheet", true, true},
+    {"qmljsdebugger", false, true},
+    {"reverse", false, false},
+    {"widgetcount", false, false},
+    {"testability", false, false},
+    {"nograb", false, false},
+    {"dograb", false, false},
+};
+
+// The toolkit option `argument` is, or null; `joined` tells whether it carries its value.
+const ToolkitOption* FindToolkitOption(const String& argument, bool& joined) {
+    if (argument.size() < 2 || argument[0] != '-')
+        return nullptr;
+    const String word = argument.substr(argument.compare(0, 2, "--") == 0 ? 2 : 1);
+    const std::size_t equals = word.find('=');
+    joined = equals != String::npos;
+    const String name = word.substr(0, equals);
+    for (const ToolkitOption& option : kToolkitOptions)
+        if (name == option.name && (joined ? option.joined : !option.joined || option.value))
+            return &option;
+    return nullptr;
+}
+
+} // namespace
+
 ParsedCommandLine ParseCommandLine(int argc, const char* const argv[],
                                    const std::vector<CommandLineSwitch>& known) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
+    ParsedCommandLine result;
+    QStringList arguments{argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()};
+    std::vector<String> ours; // as typed, to name a fault whole
+    for (int i = 1; i < argc; ++i) {
+        const String argument = argv[i];
+        if (argument == "--") { // the rest is arguments, also for Qt's parser
+            for (; i < argc; ++i)
+                arguments << QString::fromLocal8Bit(argv[i]);
+            break;
+        }
+        bool joined = false;
+        if (const ToolkitOption* option = FindToolkitOption(argument, joined)) {
+            result.toolkit.push_back(argument);
+            if (option->value && !joined) {
+                if (i + 1 >= argc) {
+                    result.fault = CommandLineFault::MissingValue;
+                    result.offending = argument;
+                    return result;
+                }
+                result.toolkit.push_back(argv[++i]);
+                if (String(option->name) == "platform")
+                    result.platform = argv[i];
+                else if (String(option->name) == "display")
+                    result.display = argv[i];
+            }
+            continue;
+        }
+        ours.push_back(argument);
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (arguments.isEmpty())
-        arguments << QString();
+    }
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
@@ -37,21 +114,25 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const argv[],
     for (const QCommandLineOption& option : options)
         parser.addOption(option);
 
-    ParsedCommandLine result;
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty()) {
-            const QString& name = unknown.first();
-            result.fault = CommandLineFault::UnknownOption;
-            result.offending = ((name.size() == 1 ? "-" : "--") + name).toStdString();
-        } else {
-            // The only other fault of value-less switches: "--version=1".
-            result.fault = CommandLineFault::UnexpectedValue;
-            for (int i = 1; i < argc; ++i)
-                if (std::strncmp(argv[i], "--", 2) == 0 && std::strchr(argv[i], '=')) {
-                    result.offending = argv[i];
-                    break;
-                }
+        // The only other fault of value-less switches: "--version=1".
+        result.fault =
+            unknown.isEmpty() ? CommandLineFault::UnexpectedValue : CommandLineFault::UnknownOption;
+        const String name = unknown.isEmpty() ? String() : unknown.first().toStdString();
+        // Named whole, as typed: "-style", not the "-s" Qt's parser stopped at.
+        for (const String& argument : ours) {
+            if (argument.size() < 2 || argument[0] != '-')
+                continue;
+            const bool dashes = argument.compare(0, 2, "--") == 0;
+            const String word = argument.substr(dashes ? 2 : 1);
+            const bool culprit = unknown.isEmpty() ? word.find('=') != String::npos
+                                 : dashes          ? word.substr(0, word.find('=')) == name
+                                                   : word.find(name) != String::npos;
+            if (culprit) {
+                result.offending = argument;
+                break;
+            }
         }
         return result;
     }
@@ -64,6 +145,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const argv[],
         if (parser.isSet(options[i]))
             result.given.push_back(known[i].longName);
     return result;
+}
+
+namespace {
+std::vector<String> toolkitArguments;
+} // namespace
+
+void PassToToolkit(const std::vector<String>& arguments) {
+    toolkitArguments = arguments;
+}
+
+const std::vector<String>& ToolkitArguments() {
+    return toolkitArguments;
 }
 
 namespace {
@@ -85,9 +178,10 @@ void CloseProbe() {
 }
 #endif
 
-bool X11Reachable() {
+bool X11Reachable(const String& display) {
 #if VCL_HAVE_XCB
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* connection =
+        xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
     if (xcb_connection_has_error(connection) != 0) {
         xcb_disconnect(connection);
         return false;
@@ -97,7 +191,7 @@ bool X11Reachable() {
     qAddPreRoutine(CloseProbe); // runs once the application object has made its platform
     return true;
 #else
-    return !Environment("DISPLAY").empty(); // Qt's plugin says the rest
+    return !display.empty() || !Environment("DISPLAY").empty(); // Qt's plugin says the rest
 #endif
 }
 
@@ -151,9 +245,9 @@ bool WaylandReachable(String& tried) {
 
 } // namespace
 
-String DisplayProblem() {
+String DisplayProblem(const ParsedCommandLine& line) {
     std::vector<String> platforms;
-    const String forced = Environment("QT_QPA_PLATFORM");
+    const String forced = line.platform.empty() ? Environment("QT_QPA_PLATFORM") : line.platform;
     if (!forced.empty()) {
         std::size_t start = 0;
         while (start <= forced.size()) {
@@ -172,10 +266,12 @@ String DisplayProblem() {
     for (const String& platform : platforms) {
         String tried;
         if (platform == "xcb") {
-            if (X11Reachable())
+            if (X11Reachable(line.display))
                 return "";
             const String display = Environment("DISPLAY");
-            tried = display.empty() ? "DISPLAY is not set" : "DISPLAY=" + display;
+            tried = !line.display.empty() ? "-display " + line.display
+                    : display.empty()     ? "DISPLAY is not set"
+                                          : "DISPLAY=" + display;
         } else if (platform.rfind("wayland", 0) == 0) {
             if (WaylandReachable(tried))
                 return "";

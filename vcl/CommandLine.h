@@ -15,21 +15,37 @@ struct CommandLineSwitch {
     String longName;
 };
 
-enum class CommandLineFault { None, UnknownOption, UnexpectedArgument, UnexpectedValue };
+enum class CommandLineFault {
+    None,
+    UnknownOption,
+    UnexpectedArgument,
+    UnexpectedValue,
+    MissingValue, // a toolkit option that takes a value came last
+};
 
 struct ParsedCommandLine {
     std::vector<String> given; // long names of the switches given, in the order of `known`
+    // The toolkit's own options (-style Fusion, -platform offscreen, -reverse, -display :1),
+    // with their values, as typed; they go to the application object.
+    std::vector<String> toolkit;
+    String platform; // the last -platform's value, which wins over QT_QPA_PLATFORM
+    String display;  // the last -display's value, which wins over DISPLAY
     CommandLineFault fault = CommandLineFault::None;
-    String offending; // the first argument at fault, as typed ("--foo", "-x", "file")
+    String offending; // the first argument at fault, as typed ("--foo", "-style", "file")
 };
 
-// Parses argv[1..] with Qt's parser; no application object is needed.
+// Parses argv[1..] with Qt's parser, the toolkit's own options set apart; no application object
+// is needed.
 ParsedCommandLine ParseCommandLine(int argc, const char* const argv[],
                                    const std::vector<CommandLineSwitch>& known);
 
-// Empty when the platform Qt will choose (QT_QPA_PLATFORM, else Wayland in a Wayland session,
-// then X11) can reach its display or needs none; otherwise what was tried, naming the
-// variables, e.g. "DISPLAY is not set" or "DISPLAY=:5".
-String DisplayProblem();
+// The toolkit options that TApplication::Initialize gives the application object.
+void PassToToolkit(const std::vector<String>& arguments);
+const std::vector<String>& ToolkitArguments();
+
+// Empty when the platform Qt will choose (-platform, else QT_QPA_PLATFORM, else Wayland in a
+// Wayland session, then X11) can reach its display or needs none; otherwise what was tried,
+// naming the variables or options, e.g. "DISPLAY is not set", "DISPLAY=:5" or "-display :5".
+String DisplayProblem(const ParsedCommandLine& line);
 
 } // namespace vcl

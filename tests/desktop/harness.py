@@ -573,22 +573,23 @@ class Desktop:
     def binary():
         return os.environ.get("MORIVAN_BIN") or os.path.join(SOURCE_ROOT, "build", "morivan")
 
-    def start(self, env=None, wait=True):
+    def start(self, env=None, wait=True, args=()):
         if self.program is not None and self.program.poll() is None:
             raise RuntimeError("the program is running already")
         if self._log is not None:
             self._log.close()
         self._log_path = os.path.join(self._tmp, "program.log")
         self._log = open(self._log_path, "ab")
-        self.program = wait_for(lambda: self._spawn(env), 60, "the program to be executable")
+        self.program = wait_for(lambda: self._spawn(env, args), 60,
+                                "the program to be executable")
         if wait:
             self.window(MAIN_TITLE, timeout=15)
             self.settle()
         return self.program
 
-    def _spawn(self, env):
+    def _spawn(self, env, args=()):
         try:
-            return subprocess.Popen([self.binary()], env=self.env(env), cwd=self.home,
+            return subprocess.Popen([self.binary()] + list(args), env=self.env(env), cwd=self.home,
                                     stdout=self._log, stderr=subprocess.STDOUT,
                                     preexec_fn=_die_with_parent)
         except OSError as e:

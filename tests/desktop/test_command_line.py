@@ -69,7 +69,7 @@ class Bare(unittest.TestCase):
 
 
 class Answers(Bare):
-    USAGE = "使い方 / usage: morivan [--help | --version]"
+    USAGE = "使い方 / usage: morivan [--help | --version] [Qt のオプション / Qt options]"
 
     # arguments, exit status, lines that stdout begins with, texts that stderr holds
     CASES = [
@@ -86,6 +86,18 @@ class Answers(Bare):
         (["--version=2"], 2, [], ["option takes no value: --version=2", USAGE]),
         (["settings.ini"], 2, [], ["unexpected argument: settings.ini", USAGE]),
         (["--", "--help"], 2, [], ["unexpected argument: --help", USAGE]),
+        # Qt's own options, with one dash or two, go to Qt, their values with them.
+        (["-style", "Fusion", "--version"], 0, ["モリバン %s" % project_version()], []),
+        (["--style=fusion", "-reverse", "-v"], 0, ["モリバン %s" % project_version()], []),
+        (["-platform", "offscreen", "-display", ":1", "-stylesheet", "x.qss", "-h"], 0,
+         [USAGE], []),
+        (["-qwindowtitle", "--help", "-v"], 0, ["モリバン %s" % project_version()], []),
+        # An option unknown to both is named whole.
+        (["-stile", "Fusion"], 2, [], ["unknown option: -stile\n", USAGE]),
+        (["-vx"], 2, [], ["unknown option: -vx\n", USAGE]),
+        (["-reverse=1"], 2, [], ["unknown option: -reverse=1\n", USAGE]),
+        (["--platform=offscreen"], 2, [], ["unknown option: --platform=offscreen\n", USAGE]),
+        (["-v", "-style"], 2, [], ["option needs a value: -style\n", USAGE]),
     ]
 
     def test_each_command_line_answers_with_its_status_and_touches_nothing(self):
@@ -140,10 +152,16 @@ class NoDisplay(Bare):
              "WAYLAND_DISPLAY=wayland-none, DISPLAY=" + absent),
             ({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-none"},
              "WAYLAND_DISPLAY=wayland-none"),
+            # Qt's options win over the environment, as in Qt.
+            ({"DISPLAY": absent}, "-display " + absent, ["-display", absent]),
+            ({"QT_QPA_PLATFORM": "offscreen"}, "DISPLAY is not set", ["-platform", "xcb"]),
+            ({"QT_QPA_PLATFORM": "offscreen"}, "-display " + absent,
+             ["-platform", "xcb", "-display", absent]),
         ]
-        for extra, named in cases:
-            with self.subTest(env=extra):
-                res = self.run_program([], extra)
+        for extra, named, *args in cases:
+            args = args[0] if args else []
+            with self.subTest(env=extra, args=args):
+                res = self.run_program(args, extra)
                 self.assertNotEqual(res.returncode, -signal.SIGABRT, "Qt's abort: " + res.stderr)
                 self.assertEqual(res.returncode, 1, res.stderr)
                 self.assertEqual(res.stderr, self.MESSAGE + named + "\n")
@@ -151,17 +169,25 @@ class NoDisplay(Bare):
                 self.assert_nothing_written()
 
     def test_the_offscreen_platform_needs_no_display(self):
-        proc = subprocess.Popen([Desktop.binary()], env=self.env({"QT_QPA_PLATFORM": "offscreen"}),
-                                cwd=self.cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        try:
-            settings = os.path.join(self.home, "config", "morivan", "MORIVAN.ini")
-            wait_for(lambda: os.path.exists(settings) or proc.poll() is not None, 20,
-                     "the first start to seed the settings")
-            self.assertIsNone(proc.poll(), proc.stderr.read() if proc.poll() is not None else "")
-        finally:
-            proc.terminate()
-            proc.wait(10)
-            proc.stderr.close()
+        for extra, args in (({"QT_QPA_PLATFORM": "offscreen"}, []),
+                            ({}, ["-platform", "offscreen"]),
+                            ({"QT_QPA_PLATFORM": "xcb"}, ["--platform", "offscreen"])):
+            with self.subTest(env=extra, args=args):
+                shutil.rmtree(self.home)
+                os.makedirs(self.home, mode=0o700)
+                proc = subprocess.Popen([Desktop.binary()] + args, env=self.env(extra),
+                                        cwd=self.cwd, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE)
+                try:
+                    settings = os.path.join(self.home, "config", "morivan", "MORIVAN.ini")
+                    wait_for(lambda: os.path.exists(settings) or proc.poll() is not None, 20,
+                             "the first start to seed the settings")
+                    self.assertIsNone(proc.poll(),
+                                      proc.stderr.read() if proc.poll() is not None else "")
+                finally:
+                    proc.terminate()
+                    proc.wait(10)
+                    proc.stderr.close()
 
 
 class WithDisplay(unittest.TestCase):
@@ -178,6 +204,19 @@ class WithDisplay(unittest.TestCase):
                     d.start(extra)
                     self.assertTrue(d.running())
                     d.stop()
+
+    def test_qt_options_reach_qt(self):
+        with Desktop() as d:
+            # the display named by -display alone, DISPLAY pointing nowhere
+            d.start({"DISPLAY": free_display(), "QT_QPA_PLATFORM": ""},
+                    args=["-display", d.display, "-platform", "xcb"])
+            self.assertTrue(d.running())
+            d.stop()
+            # -qwindowtitle names the first window shown, so Qt has had the options
+            d.start(args=["-style", "Fusion", "-reverse", "-qwindowtitle", "QtSaw"], wait=False)
+            d.window("QtSaw", timeout=15)
+            self.assertTrue(d.running())
+            d.stop()
 
 
 if __name__ == "__main__":

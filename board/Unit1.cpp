@@ -139,6 +139,9 @@ void TForm1::CreateLayout() {
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
     Panel1->OnClick = [this](TObject* Sender) { Panel1Click(Sender); };
+    // The window's background beyond Panel1 (a maximized window larger than the panel) is a
+    // click on Panel1 too.
+    OnClick = [this](TObject* Sender) { Panel1Click(Sender); };
     BitBtn12->OnClick = [this](TObject* Sender) { BitBtn12Click(Sender); };
     Timer1->OnTimer = [this](TObject* Sender) { Timer1Timer(Sender); };
 }
@@ -278,6 +281,8 @@ void TForm1::Timer1Timer(TObject*) {
     SetActiveControl(Panel1);
     BitBtn12->SetVisible(false);
     Panel1->SetColor(clBlack);
+    // Screens beyond Panel1's 1030 x 785 show the window's own background: black as well.
+    SetColor(clBlack);
     SetFormStyle(fsStayOnTop);
     SetBorderStyle(bsNone);
     Memo1->SetReadOnly(true);
@@ -327,6 +332,7 @@ void TForm1::Panel1Click(TObject*) {
     Memo1->SetReadOnly(false);
     SetBorderStyle(bsSingle);
     Panel1->SetColor(clSilver);
+    SetColor(clSilver);
     SetWindowState(wsNormal);
     Timer1->SetEnabled(false);
     Memo1->SetLeft(24);

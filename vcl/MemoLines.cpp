@@ -151,6 +151,7 @@ void LaidOutLines::SetStrings(int index, const String& text) {
     if (index < 0 || index >= int(lines.size()))
         return;
     const LineSpan line = lines[size_t(index)];
+    shownFrom_ = line.start;
     if (text_.mid(line.start, line.length) == replacement) {
         caret_ = line.start + line.length;
         return;
@@ -171,6 +172,7 @@ void LaidOutLines::SetText(const String& text) {
         return;
     text_ = plain;
     caret_ = 0;
+    shownFrom_ = 0;
     linesValid_ = false;
 }
 
@@ -199,13 +201,14 @@ const std::vector<LineSpan>& LaidOutLines::Lines() const {
 
 // --- EditorLines ---
 
-EditorLines::EditorLines(TMemo* memo, QString text, int caret) : memo_(memo), caret_(caret) {
-    Wait(text, caret); // laid out when the editor is shown or read
+EditorLines::EditorLines(TMemo* memo, QString text, int caret, int shownFrom) : memo_(memo) {
+    Wait(text, caret, shownFrom); // laid out when the editor is shown or read
 }
 
-void EditorLines::Wait(const QString& text, int caret) {
+void EditorLines::Wait(const QString& text, int caret, int shownFrom) {
     waiting_ = text;
     caret_ = caret;
+    shownFrom_ = shownFrom;
     memo_->Wait(TMemo::kWaitingText);
 }
 
@@ -226,7 +229,8 @@ void EditorLines::LayOut() {
     editor->setPlainText(waiting_);
     waiting_.clear();
     editor->FormatText();
-    editor->PlaceCaret(std::clamp(caret_, 0, editor->document()->characterCount() - 1));
+    const int last = editor->document()->characterCount() - 1;
+    editor->PlaceCaret(std::clamp(caret_, 0, last), std::clamp(shownFrom_, 0, last));
 }
 
 int EditorLines::Count() const {
@@ -241,8 +245,8 @@ String EditorLines::Strings(int index) const {
     return FromQ(line.block.text().mid(line.start, line.length));
 }
 
-// The replaced line takes the caret, and the view follows it: a handler that sets lines 0 and
-// 1 of a two-line memo has both in view, wherever the user left the caret.
+// The replaced line takes the caret, and the view follows the line: a handler that sets lines 0
+// and 1 has both in view, wherever the user left the caret and whatever lies below them.
 void EditorLines::SetStrings(int index, const String& text) {
     const QString replacement = ToEditorText(HeldByCp932(text));
     QTextDocument* document = Document();
@@ -254,7 +258,7 @@ void EditorLines::SetStrings(int index, const String& text) {
     const int start = line.block.position() + line.start;
     const QString blockText = line.block.text();
     if (blockText.mid(line.start, line.length) == replacement) {
-        editor->PlaceCaret(start + line.length);
+        editor->PlaceCaret(start + line.length, start);
         return;
     }
     const int end = line.block.position() + ReplacedEnd(blockText, line.start + line.length);
@@ -263,7 +267,7 @@ void EditorLines::SetStrings(int index, const String& text) {
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.insertText(replacement); // the line break that ends the line stays
-    editor->PlaceCaret(cursor.position());
+    editor->PlaceCaret(cursor.position(), start);
 }
 
 String EditorLines::Text() const {
@@ -276,7 +280,7 @@ void EditorLines::SetText(const String& text) {
         return;
     auto* editor = memo_->Live<MemoWidget>();
     if (!editor->isVisible()) {
-        Wait(plain, 0);
+        Wait(plain, 0, 0);
         return;
     }
     const QSignalBlocker blocker(editor);

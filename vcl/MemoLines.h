@@ -46,16 +46,19 @@ public:
     void SetStrings(int index, const String& text) override;
     String Text() const override;
     void SetText(const String& text) override;
-    // The text, handed over to the editor just made, and where the caret is in it.
+    // The text, handed over to the editor just made, where the caret is in it, and where the
+    // line the view must show starts.
     QString TakeText();
     int Caret() const { return caret_; }
+    int ShownFrom() const { return shownFrom_; }
 
 private:
     const std::vector<LineSpan>& Lines() const;
 
     const TMemo* memo_;
     QString text_;
-    int caret_ = 0; // after the line replaced last, as the editor will have it
+    int caret_ = 0;     // after the line replaced last, as the editor will have it
+    int shownFrom_ = 0; // where the line replaced last starts
     // The lines as last broken, and what they were broken for.
     mutable std::vector<LineSpan> lines_;
     mutable bool linesValid_ = false;
@@ -70,7 +73,7 @@ private:
 // whole layout).
 class EditorLines : public TStrings {
 public:
-    EditorLines(TMemo* memo, QString text, int caret);
+    EditorLines(TMemo* memo, QString text, int caret, int shownFrom);
     int Count() const override;
     String Strings(int index) const override;
     void SetStrings(int index, const String& text) override;
@@ -80,14 +83,16 @@ public:
     void LayOut();
 
 private:
-    void Wait(const QString& text, int caret);
+    void Wait(const QString& text, int caret, int shownFrom);
     QString PlainText() const;
     // The document laid out with everything that waits.
     QTextDocument* Document() const;
 
     TMemo* memo_;
     QString waiting_;
-    int caret_ = 0; // where the caret goes once the text that waits is laid out
+    // Where the caret goes once the text that waits is laid out, and the line then in view.
+    int caret_ = 0;
+    int shownFrom_ = 0;
 };
 
 // The memo's Lines for its whole life, on the lines of the moment.

@@ -198,7 +198,8 @@ void TMemo::WidgetCreated() {
     // Last, so that the editor lays the text out once, as set up.
     auto* own = static_cast<vcl::LaidOutLines*>(lines_->Current());
     const int caret = own->Caret();
-    lines_->Replace(std::make_unique<vcl::EditorLines>(this, own->TakeText(), caret));
+    const int shownFrom = own->ShownFrom();
+    lines_->Replace(std::make_unique<vcl::EditorLines>(this, own->TakeText(), caret, shownFrom));
 }
 
 // A word-wrapping memo lays out its lines without an editor; the editor is made when the

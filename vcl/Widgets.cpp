@@ -141,7 +141,9 @@ void MemoWidget::changeEvent(QEvent* event) {
         HideInactiveSelection();
 }
 
-void MemoWidget::PlaceCaret(int position) {
+void MemoWidget::PlaceCaret(int position, int shownFrom) {
+    // Qt scrolls to the caret as it places it; the view moves from where it was.
+    int top = verticalScrollBar()->value() / lineHeight;
     const QTextCursor current = textCursor();
     if (current.position() != position || current.hasSelection()) {
         QTextCursor caret(document());
@@ -152,17 +154,16 @@ void MemoWidget::PlaceCaret(int position) {
     // caught up with; the memo's own measures decide.
     QTextDocument* doc = document();
     doc->documentLayout()->documentSize();
-    const QTextBlock caretBlock = doc->findBlock(position);
+    const QTextBlock shownBlock = doc->findBlock(shownFrom);
     int line = 0;
-    for (QTextBlock block = doc->begin(); block.isValid() && block != caretBlock;
+    for (QTextBlock block = doc->begin(); block.isValid() && block != shownBlock;
          block = block.next())
         line += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    if (const QTextLayout* layout = caretBlock.layout(); layout && layout->lineCount() > 0) {
-        const QTextLine at = layout->lineForTextPosition(position - caretBlock.position());
+    if (const QTextLayout* layout = shownBlock.layout(); layout && layout->lineCount() > 0) {
+        const QTextLine at = layout->lineForTextPosition(shownFrom - shownBlock.position());
         line += at.isValid() ? at.lineNumber() : layout->lineCount() - 1;
     }
     const int inView = std::max(1, (height() - 2 * BorderWidth()) / lineHeight);
-    int top = verticalScrollBar()->value() / lineHeight;
     if (line < top)
         top = line;
     else if (line >= top + inView)
@@ -177,6 +178,9 @@ void MemoWidget::UpdateBoldOutline() {
 
 void MemoWidget::FormatText() {
     const QSignalBlocker blocker(this);
+    // A new font or text keeps the first line in view: Qt would scroll to the caret, which a
+    // replaced line that ends in a wrap leaves on the line below it.
+    const int top = verticalScrollBar()->value() / lineHeight;
     QTextCharFormat chars;
     chars.setTextOutline(boldOutline);
     lineHeight = FormatDocument(document(), QFontMetricsF(font(), viewport()), font().pixelSize(),
@@ -184,6 +188,7 @@ void MemoWidget::FormatText() {
     QTextCursor typing = textCursor();
     typing.mergeCharFormat(chars);
     setTextCursor(typing);
+    verticalScrollBar()->setValue(top * lineHeight);
     UpdateViewport();
 }
 
@@ -225,6 +230,13 @@ bool MemoWidget::event(QEvent* event) {
 void MemoWidget::resizeEvent(QResizeEvent* event) {
     UpdateViewport();
     QTextEdit::resizeEvent(event);
+}
+
+// Qt scrolls to the caret when a new text first shows; the view PlaceCaret chose stays.
+void MemoWidget::showEvent(QShowEvent* event) {
+    const int view = verticalScrollBar()->value();
+    QTextEdit::showEvent(event);
+    verticalScrollBar()->setValue(view);
 }
 
 void MemoWidget::keyPressEvent(QKeyEvent* event) {

@@ -70,13 +70,16 @@ public:
     void SetBorder(bool sunkenEdge);
 
     // Puts the caret at position, and scrolls the view by whole lines just so far that the
-    // caret's line is in it, as the platform's edit control does when a line is replaced.
-    void PlaceCaret(int position);
+    // displayed line at shownFrom (where a replaced line starts) is in it. The caret may end
+    // below the view: a replaced line that ends in a wrap leaves it at the next line's start,
+    // and the lines a handler set must show, not the rest of a wide line behind them.
+    void PlaceCaret(int position, int shownFrom);
 
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;

@@ -9,6 +9,8 @@ import unittest
 from flows import (DEFAULT_DESTINATIONS, LOCK_ENTRY, LOCK_OK, PROMPT, caption_ink_width, centre,
                    choose_destination, click_in, edit_slot, enter_password, leave_away,
                    lock_window, main_window, memo_box, on, slot_box)
+from PIL import ImageChops
+
 from harness import Desktop, _colour_mask, colours, hash_password, near, text_width, wait_for
 
 LINE = 64  # the away display's memo: 48-point text, lines as high as the characters
@@ -41,6 +43,18 @@ def settled_away_lines(d):
     first = wait_for(lambda: memo_box(d), 10, "the box")
     wait_for(lambda: (memo_box(d) or first)[0] != first[0], 5, "the box to drift")
     return wait_for(lambda: away_lines(d), 5, "the box's lines")
+
+
+def settled_box_image(d):
+    """The drifting box's inside (its aqua area) from one screenshot, once it has drifted."""
+    first = wait_for(lambda: memo_box(d), 10, "the box")
+    wait_for(lambda: (memo_box(d) or first)[0] != first[0], 5, "the box to drift")
+
+    def image():
+        shot = d.screenshot()
+        found = _colour_mask(shot, colours.AQUA, 8).getbbox()
+        return shot.crop(found) if found and found[2] - found[0] >= 500 else None
+    return wait_for(image, 5, "the box's image")
 
 
 def about(test, ink, text, px, msg=None):
@@ -107,6 +121,47 @@ class TextControls(unittest.TestCase):
             line0, line1 = settled_away_lines(d)
             about(self, line0, "行5", LINE)
             about(self, line1, "注5", LINE)
+
+    def test_a_wrapped_destination_shows_as_the_same_lines_stored_by_hand(self):
+        first, second = "本館三階の大きい方", "の第一会議室で打ち"
+        with Desktop() as d:
+            d.start()
+            d.stop()
+            destinations = {"Data%d-A" % n: v for n, v in enumerate(DEFAULT_DESTINATIONS, 1)}
+            destinations.update({"Data6-A": first, "Data6-B": second})
+            d.write_settings({"MORIVAN": destinations})
+            d.start()
+            choose_destination(d, 6)
+            by_hand = settled_box_image(d)
+            leave_away(d)
+
+            # Pasted before the destination, saved with 登録, then chosen.
+            main = main_window(d)
+            edit_slot(d, 6)
+            d.wait_region(on(main, PROMPT), colours.AQUA, at_least=0.3, what="the memo shown")
+            d.key("Up", "Home")
+            owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"],
+                                     stdin=subprocess.PIPE, env=d.env(),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                owner.stdin.write((first + second + "合わせ中です").encode())
+                owner.stdin.close()
+                wait_for(lambda: d._run(["xclip", "-o", "-selection", "clipboard"],
+                                        check=False).startswith(first), 5, "the clipboard held")
+                d.key("ctrl+v")
+                click_in(d, main, slot_box(6))
+                d.wait_region(on(main, PROMPT), colours.YELLOW, at_least=0.5,
+                              what="the prompt back")
+            finally:
+                owner.terminate()
+                owner.wait(5)
+            stored = d.settings()["MORIVAN"]
+            self.assertEqual((stored["Data6-A"], stored["Data6-B"]), (first, second))
+            choose_destination(d, 6)
+            shown = settled_box_image(d)
+            self.assertEqual(shown.size, by_hand.size)
+            self.assertIsNone(ImageChops.difference(shown, by_hand).getbbox(),
+                              "the away box shows the two stored lines")
 
     def test_destination_shows_as_typed(self):
         with Desktop() as d:

@@ -2,6 +2,7 @@
 
 #include "form1_fixture.h"
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -207,6 +208,80 @@ TEST_F(Form1Away, AwayDisplayAndEditBoxShowTheSlotsTwoLines) {
     EXPECT_EQ(Form1->Memo1->Lines()->Strings(0).rfind("ABC", 0), 0u);
     ClickBlack();
     away(5, "行5", "注5");
+}
+
+// A destination that wraps in the edit box, saved and then chosen: the away box shows its
+// first two displayed lines, as the same two lines stored by hand do, wherever the editing
+// left the caret and whatever of the wide line stays in the memo below them.
+TEST_F(Form1Away, WrappedDestinationShowsFromItsFirstLine) {
+    const String wide = "本館三階の大きい方の第一会議室で打ち合わせ中です";
+    const String first = "本館三階の大きい方", second = "の第一会議室で打ち";
+    const auto awayBox = [this] {
+        ClickWithoutRealTicks(6);
+        Form1->Timer1Timer(nullptr);
+        vcltest::ProcessEvents();
+        EXPECT_EQ(vcltest::FirstLineInView(Form1->Memo1), 0);
+        return vcltest::DarkPixels(Form1->Memo1);
+    };
+    StoreBeforeStart({{"Data6-A", first}, {"Data6-B", second}});
+    Start();
+    const int byHand = awayBox();
+    ASSERT_GT(byHand, 0);
+
+    using vcltest::KeyDown;
+    using vcltest::KeyHome;
+    using vcltest::KeyUp;
+    const auto pasteBefore = [&] {
+        vcltest::PressKey(Form1->Memo1, KeyUp);
+        vcltest::PressKey(Form1->Memo1, KeyHome);
+        vcltest::Paste(Form1->Memo1, wide, vcltest::PasteCtrlV);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+    } cases[] = {
+        {"pasted before the destination", pasteBefore},
+        {"typed before the destination",
+         [&] {
+             vcltest::PressKey(Form1->Memo1, KeyUp);
+             vcltest::PressKey(Form1->Memo1, KeyHome);
+             vcltest::TypeText(Form1->Memo1, wide);
+         }},
+        {"pasted over the whole text",
+         [&] {
+             vcltest::SelectAll(Form1->Memo1);
+             vcltest::Paste(Form1->Memo1, wide, vcltest::PasteCtrlV);
+         }},
+        {"pasted, the caret then on the last line",
+         [&] {
+             pasteBefore();
+             for (int i = 0; i < 3; ++i)
+                 vcltest::PressKey(Form1->Memo1, KeyDown);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Start();
+        Edit(6);
+        c.edit();
+        vcltest::Click(Form1->BitBtn6); // 登録
+        ASSERT_EQ(ReadMain("Data6-A"), first);
+        ASSERT_EQ(ReadMain("Data6-B"), second);
+        EXPECT_EQ(awayBox(), byHand);
+        ClickBlack();
+        EXPECT_EQ(awayBox(), byHand) << "the second time";
+    }
+
+    // A note edited by hand into the file, wider than the away box: the first away display
+    // after the start, whose box has never shown, begins with the destination too.
+    TearDown();
+    SetUp();
+    StoreBeforeStart({{"Data6-A", first}, {"Data6-B", wide + wide}});
+    Start();
+    awayBox();
+    EXPECT_EQ(Form1->Memo1->Lines()->Strings(0), first);
 }
 
 // A right click on the drifting box opens no menu over the black screen, and a selection

@@ -59,6 +59,15 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
+    // Captions of buttons and labels: bold at every device pixel ratio.
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal,
+                      bool enabled, const QString& text,
+                      QPalette::ColorRole textRole) const override {
+        vcl::DrawTextBold(painter, rect, [&](const QRect& at) {
+            QProxyStyle::drawItemText(painter, at, flags, pal, enabled, text, textRole);
+        });
+    }
+
     // The classic Windows colours, which the layouts were designed with.
     QPalette standardPalette() const override {
         QPalette p(Rgb(0x000000), Rgb(0xC0C0C0), Rgb(0xFFFFFF), Rgb(0x808080), Rgb(0xA0A0A0),

@@ -26,6 +26,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <map>
 #include <utility>
 
 namespace vcl {
@@ -39,25 +40,69 @@ namespace {
 const QColor kHighlight = Rgb(0xFFFFFF); // button highlight
 const QColor kShadow = Rgb(0x808080);    // button shadow
 
-// Qt makes no synthetic bold from 64 pixels up, so a bold face without a bold style
-// (IPAPGothic) would show regular in the 48-point memo; an outline of the glyphs as wide as
-// FreeType's emboldening (an em / 24) gives it the platform's bold look.
-QPen BoldOutline(const QFont& f, const QColor& color) {
-    QPen outline(Qt::NoPen);
-    if (f.bold() && f.pixelSize() >= 64) {
-        const QString family = QFontInfo(f).family();
+// Qt's FreeType engine makes a face without a bold style (IPAPGothic) bold itself, by an em / 24,
+// below 64 pixels.
+constexpr int kLargestSynthesizedBold = 63;
+
+bool SynthesizedBold(const QFont& f) {
+    if (!f.bold())
+        return false;
+    static std::map<QString, bool> faceHasBold;
+    const QString family = QFontInfo(f).family();
+    auto known = faceHasBold.find(family);
+    if (known == faceHasBold.end()) {
         bool hasBold = false;
         for (const QString& style : QFontDatabase::styles(family))
             hasBold = hasBold || QFontDatabase::weight(family, style) >= QFont::Bold;
-        if (!hasBold) {
-            outline = QPen(color, f.pixelSize() / 24.0);
-            outline.setJoinStyle(Qt::RoundJoin);
-        }
+        known = faceHasBold.emplace(family, hasBold).first;
     }
-    return outline;
+    return !known->second;
+}
+
+// From 64 pixels up Qt makes no synthetic bold, so a bold face without a bold style would show
+// regular in the 48-point memo; an outline of the glyphs as wide as FreeType's emboldening (an
+// em / 24) gives it the platform's bold look. Below that, at a device pixel ratio above 1, Qt
+// embolds its scaled glyphs by the unscaled size only: the text looks regular at 2x. Drawn as
+// outlines (any outline pen has Qt do that), the glyphs are embolded at the size they show, so
+// a pen that draws nothing makes them bold.
+QPen BoldOutline(const QFont& f, const QColor& color, qreal ratio) {
+    const int px = f.pixelSize();
+    if (px > kLargestSynthesizedBold) {
+        if (SynthesizedBold(f)) {
+            QPen outline(color, px / 24.0);
+            outline.setJoinStyle(Qt::RoundJoin);
+            return outline;
+        }
+    } else if (ratio > 1 && SynthesizedBold(f)) {
+        return QPen(Qt::transparent, 0);
+    }
+    return QPen(Qt::NoPen);
 }
 
 } // namespace
+
+void DrawTextBold(QPainter* painter, const QRect& rect,
+                  const std::function<void(const QRect&)>& draw) {
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QFont font = painter->font();
+    if (ratio <= 1 || !font.bold()) {
+        draw(rect);
+        return;
+    }
+    const int px = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    if (px * ratio > kLargestSynthesizedBold || !SynthesizedBold(font)) {
+        draw(rect);
+        return;
+    }
+    painter->save();
+    painter->scale(1 / ratio, 1 / ratio);
+    QFont deviceSize = font;
+    deviceSize.setPointSizeF(px * ratio * 72.0 / painter->device()->logicalDpiY());
+    painter->setFont(deviceSize);
+    draw(QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio)
+             .toRect());
+    painter->restore();
+}
 
 Qt::Alignment TextAlignment(TAlignment alignment) {
     return alignment == taCenter         ? Qt::AlignHCenter
@@ -173,7 +218,8 @@ void MemoWidget::PlaceCaret(int position, int shownFrom) {
 }
 
 void MemoWidget::UpdateBoldOutline() {
-    boldOutline = BoldOutline(font(), palette().color(QPalette::Active, QPalette::Text));
+    boldOutline =
+        BoldOutline(font(), palette().color(QPalette::Active, QPalette::Text), devicePixelRatioF());
 }
 
 void MemoWidget::FormatText() {
@@ -509,7 +555,10 @@ void PanelWidget::paintEvent(QPaintEvent*) {
     const Qt::Alignment h = TextAlignment(panel_->Alignment());
     painter.setFont(font());
     painter.setPen(ToQColor(panel_->Font()->Color()));
-    painter.drawText(rect, int(h | Qt::AlignVCenter | Qt::TextSingleLine), ToQ(panel_->Caption()));
+    DrawTextBold(&painter, rect, [&](const QRect& at) {
+        painter.drawText(at, int(h | Qt::AlignVCenter | Qt::TextSingleLine),
+                         ToQ(panel_->Caption()));
+    });
 }
 
 void BevelWidget::paintEvent(QPaintEvent*) {

@@ -4,6 +4,8 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/StdCtrls.h"
 
+#include <functional>
+
 #include <QLineEdit>
 #include <QPen>
 #include <QPixmap>
@@ -31,6 +33,13 @@ constexpr QTextOption::WrapMode kMemoWrapMode = QTextOption::WrapAtWordBoundaryO
 QColor Rgb(unsigned rgb);
 Qt::Alignment TextAlignment(TAlignment alignment);
 bool IsEnter(const QKeyEvent* event);
+
+// Runs draw, which draws text with the painter's font in the rect it is given. Bold made by Qt
+// from a face without a bold style comes out thinner at a device pixel ratio above 1 (Qt embolds
+// the unscaled glyphs); draw then runs on a painter that draws at the device's own size, where
+// the bold is as at 1x, and gets the rect in its units.
+void DrawTextBold(QPainter* painter, const QRect& rect,
+                  const std::function<void(const QRect&)>& draw);
 
 // The platform's Frame3D: top and left in one colour, bottom and right in the other, then
 // the rectangle shrinks by one pixel.

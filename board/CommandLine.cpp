@@ -1,6 +1,7 @@
 #include "board/CommandLine.h"
 
 #include "vcl/CommandLine.h"
+#include "vcl/Session.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,8 @@ int Refuse(const char* what, const String& offending) {
     return kExitUsage;
 }
 
+String displayReached; // the display CheckStart found, by one name however it was written
+
 } // namespace
 
 int CheckStart(int argc, char* argv[]) {
@@ -77,7 +80,7 @@ int CheckStart(int argc, char* argv[]) {
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailure;
     }
 
-    const String problem = vcl::DisplayProblem(line);
+    const String problem = vcl::DisplayProblem(line, &displayReached);
     if (!problem.empty()) {
         std::fprintf(stderr, "morivan: 画面に接続できません / cannot open the display: %s\n",
                      problem.c_str());
@@ -88,4 +91,22 @@ int CheckStart(int argc, char* argv[]) {
         setenv("DISPLAY", line.display.c_str(), 1);
     vcl::PassToToolkit(line.toolkit);
     return -1;
+}
+
+int JoinRunningBoard() {
+    String problem;
+    switch (vcl::ClaimDisplay(displayReached, problem)) {
+    case vcl::DisplayClaim::Ours:
+    case vcl::DisplayClaim::Unknown: // nowhere to look: this copy starts on its own
+        return -1;
+    case vcl::DisplayClaim::Handed:
+        return kExitOk;
+    case vcl::DisplayClaim::Failed:
+        break;
+    }
+    std::fprintf(
+        stderr,
+        "morivan: 動いているモリバンが応答しません / the running board does not answer: %s\n",
+        problem.c_str());
+    return kExitFailure;
 }

@@ -5,15 +5,20 @@
 #include "board/Start.h"
 #include "vcl/Forms.h"
 #include "vcl/LockGuard.h"
+#include "vcl/Session.h"
 
 int main(int argc, char* argv[]) {
     if (const int status = CheckStart(argc, argv); status >= 0)
         return status;
     // Before the display connection and any thread: the guard is a bare copy of the program.
     vcl::StartLockGuard();
+    // After the guard's fork, which must not inherit the claim on the display.
+    if (const int status = JoinRunningBoard(); status >= 0)
+        return status;
     Application->Initialize();
     Application->SetTitle("モリバン");
     CreateWindows();
+    vcl::OnLaterStart([] { Application->BringToFront(); });
     Application->Run();
     return 0;
 }

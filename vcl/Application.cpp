@@ -3,6 +3,7 @@
 #include "vcl/CommandLine.h"
 #include "vcl/Forms.h"
 #include "vcl/Internal.h"
+#include "vcl/Session.h"
 #include "vcl/Shield.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     if (!QCoreApplication::instance()) {
+        vcl::UseSessionBusOnlyWhereOneRuns();
         // The program's own options are answered before; only the toolkit's reach Qt.
         static std::vector<std::string> words;
         static std::vector<char*> argv;
@@ -122,6 +124,25 @@ void TApplication::Run() {
     if (terminated_)
         return;
     QApplication::exec();
+}
+
+void TApplication::BringToFront() {
+    if (vcl::shield::Holding())
+        return;
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window && mainForm_ && mainForm_->Visible())
+        window = mainForm_->Widget();
+    if (!window) { // the away display, say
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && !(top->windowFlags() & Qt::Popup))
+                window = top;
+    }
+    if (!window)
+        return;
+    if (window->windowState() & Qt::WindowMinimized)
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
 }
 
 void TApplication::Terminate() {

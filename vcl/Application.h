@@ -34,6 +34,9 @@ public:
 
     // Shows the main form and handles events until it is closed.
     void Run();
+    // The program's window in front comes up and takes the focus (a minimized one restored),
+    // unless the program holds the input: then its windows are in front already.
+    void BringToFront();
     void Terminate();
     bool Terminated() const { return terminated_; }
     void ProcessMessages();

@@ -218,9 +218,9 @@ bool WaylandPluginInstalled() {
     return !platforms.entryList({"libqwayland*.so"}, QDir::Files).isEmpty();
 }
 
-bool WaylandReachable(String& tried) {
+bool WaylandReachable(String& tried, String& reached) {
     if (!Environment("WAYLAND_SOCKET").empty()) // a socket handed over by the compositor
-        return true;
+        return true;                            // and no name to know the display by
     String name = Environment("WAYLAND_DISPLAY");
     tried = name.empty() ? "WAYLAND_DISPLAY is not set" : "WAYLAND_DISPLAY=" + name;
     if (name.empty())
@@ -240,12 +240,31 @@ bool WaylandReachable(String& tried) {
         tried += " (Qt's Wayland platform plugin is not installed)";
         return false;
     }
+    reached = "wayland" + path;
     return true;
+}
+
+// One name for every way of writing the same X display: ":1", ":1.0" and "unix:1".
+String X11DisplayName(const String& given) {
+    const String display = given.empty() ? Environment("DISPLAY") : given;
+#if VCL_HAVE_XCB
+    char* host = nullptr;
+    int number = 0;
+    if (xcb_parse_display(display.c_str(), &host, &number, nullptr) != 0) {
+        String name = host ? host : "";
+        std::free(host);
+        if (name == "unix")
+            name.clear();
+        return "x11" + name + ":" + std::to_string(number);
+    }
+#endif
+    return "x11" + display;
 }
 
 } // namespace
 
-String DisplayProblem(const ParsedCommandLine& line) {
+String DisplayProblem(const ParsedCommandLine& line, String* reached) {
+    String name;
     std::vector<String> platforms;
     const String forced = line.platform.empty() ? Environment("QT_QPA_PLATFORM") : line.platform;
     if (!forced.empty()) {
@@ -263,26 +282,32 @@ String DisplayProblem(const ParsedCommandLine& line) {
     }
 
     String problem;
+    bool reachedOne = false;
     for (const String& platform : platforms) {
         String tried;
         if (platform == "xcb") {
-            if (X11Reachable(line.display))
-                return "";
+            if ((reachedOne = X11Reachable(line.display))) {
+                name = X11DisplayName(line.display);
+                break;
+            }
             const String display = Environment("DISPLAY");
             tried = !line.display.empty() ? "-display " + line.display
                     : display.empty()     ? "DISPLAY is not set"
                                           : "DISPLAY=" + display;
         } else if (platform.rfind("wayland", 0) == 0) {
-            if (WaylandReachable(tried))
-                return "";
+            if ((reachedOne = WaylandReachable(tried, name)))
+                break;
         } else if (!platform.empty()) {
-            return ""; // offscreen, vnc, linuxfb and the like need no display of ours
+            reachedOne = true; // offscreen, vnc, linuxfb and the like need no display of ours
+            break;
         } else {
             continue;
         }
         problem += (problem.empty() ? "" : ", ") + tried;
     }
-    return problem;
+    if (reached)
+        *reached = name;
+    return reachedOne ? String() : problem;
 }
 
 } // namespace vcl

@@ -46,6 +46,8 @@ const std::vector<String>& ToolkitArguments();
 // Empty when the platform Qt will choose (-platform, else QT_QPA_PLATFORM, else Wayland in a
 // Wayland session, then X11) can reach its display or needs none; otherwise what was tried,
 // naming the variables or options, e.g. "DISPLAY is not set", "DISPLAY=:5" or "-display :5".
-String DisplayProblem(const ParsedCommandLine& line);
+// `reached` gets the name of the display reached, the same however it was written ("x11:1",
+// "wayland/run/user/1000/wayland-0"), or empty for a platform that needs none.
+String DisplayProblem(const ParsedCommandLine& line, String* reached = nullptr);
 
 } // namespace vcl

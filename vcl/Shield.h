@@ -33,7 +33,7 @@ void SetCover(TForm* form, TControl* clickTarget, bool on);
 // they belong. Costs nothing when nothing changed.
 void Settle();
 
-// For the layer's tests.
+// Whether the hold period runs (also for the layer's tests).
 bool Holding();
 int CoverCount();
 

@@ -65,6 +65,7 @@ class Bare(unittest.TestCase):
 
     def assert_nothing_written(self):
         self.assertEqual(os.listdir(self.home), [], "the settings and the marker are untouched")
+        self.assertEqual(os.listdir(self.runtime), [], "no look for a running board")
         self.assertEqual(os.listdir(self.cwd), [], "no core file, nothing else")
 
 

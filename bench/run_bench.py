@@ -58,15 +58,17 @@ X_LOW, X_HIGH, Y_LOW, Y_HIGH = 9, 181, 9, 471
 X_PERIOD, Y_PERIOD = 2 * (X_HIGH - X_LOW), 2 * (Y_HIGH - Y_LOW)
 BOX_W, BOX_H = 620, 135
 CORNER_DX, CORNER_DY = -5, -8  # Panel1 at -5, -8 of the client area
+LOCK_ENTRY_AT = (352, 244)  # inside the lock window's yellow entry field, off its text
 
 # OWASP's Argon2id minimums (memory in KiB, passes), each with one lane.
 OWASP_ARGON2ID = [(47104, 1), (19456, 2), (12288, 3), (9216, 4), (7168, 5)]
 
 TARGETS = {
-    "away": 1.3,        # program + X server, times the Xlib floor
+    "away": 1.2,        # program + X server, times the Xlib floor
     "ticks": 99.0,      # ticks per second, at least
-    "start_wall": 1.1,  # times the board's text drawn the plain Qt way, with a session bus
-    "start_rss": 1.2,   # times the bare Qt window, with a session bus
+    "start_wall": 1.1,  # first complete frame, times the board's text drawn the plain Qt way
+    "start_rss": 1.05,  # peak RSS at the first complete frame, times the same floor
+    "lock_idle": 1.0e-3,  # the lock window waiting: the program's CPU seconds per second
     "check_s": 0.100,   # one password check, at most
     "click": 1.2,       # return click, times one check
     "burst_key": 2.0,   # cost per key of a burst at 40,000 characters, times at none
@@ -83,14 +85,16 @@ START_KINDS = [
     ("board_steps", "bench/qt_board_floor_steps", "board's text, step-stamped"),
 ]
 STAMPED = ("steps", "board_steps")
+SETTLE_MS = 400  # the image unchanged this long: the frame is complete
 # RESULTS.md from this heading on is the profile, written by hand; a run keeps it.
 PROFILE_HEADING = "## Where the time goes"
-# The steps start_steps stamps, in order, after the exec; the map ends the last one. The
-# stamped board floor stamps main, qt and widgets (all its widgets made) only.
-STEPS = ["main", "qt", "Form1", "OKBottomDlg", "AboutBox", "PasswordDlg", "Form2", "Form3",
-         "widgets"]
+# The steps start_steps stamps, in order, after the exec; frame_watch adds the map and the
+# complete frame. The stamped board floor stamps main, qt and widgets (all its widgets made).
+STEP_ORDER = ["exec", "main", "guard", "qt", "Form1", "OKBottomDlg", "AboutBox", "PasswordDlg",
+              "Form2", "Form3", "widgets", "map", "expose", "painted", "frame"]
 STEP_MEANING = {
     "main": "exec to main(): loading the libraries, relocations, static constructors",
+    "guard": "the lock's guard forked",
     "qt": "Application->Initialize(): QApplication (xcb connection), style, default font",
     "Form1": "Form1 made and FormCreate run (settings read, memo lines, captions)",
     "OKBottomDlg": "OKBottomDlg made",
@@ -99,8 +103,20 @@ STEP_MEANING = {
     "Form2": "Form2 made (creation handler reads the settings)",
     "Form3": "Form3 made (its introduction text)",
     "widgets": "Run(): Form1's controls get their Qt widgets",
-    "map": "Qt's show: polish, native window, properties, map",
+    "map": "Qt's show: polish, native window, properties, the icon, map",
+    "expose": "the X server's first expose reaches the main window",
+    "painted": "the first paint: Qt's font database (fontconfig), the faces, each control",
+    "frame": "the image's last change: later paints, the X server putting the image",
 }
+
+
+def prior_stamp(steps, before):
+    """The stamp a step is counted from: the one before it, or, where a run has not stamped
+    that one (the floor has no windows of its own), the nearest earlier one it has."""
+    i = STEP_ORDER.index(before)
+    while STEP_ORDER[i] not in steps:
+        i -= 1
+    return steps[STEP_ORDER[i]]
 
 
 # --- Xlib through ctypes -------------------------------------------------------------------
@@ -473,6 +489,70 @@ def away_floor(server, floor, seconds):
         end(proc)
 
 
+def hash_password(text):
+    """The stored form of a screen password: libsodium's Argon2id string over the CP932 bytes."""
+    sodium = ctypes.CDLL("libsodium.so.23")
+    if sodium.sodium_init() < 0:
+        raise RuntimeError("sodium_init failed")
+    sodium.crypto_pwhash_opslimit_interactive.restype = ctypes.c_ulonglong
+    sodium.crypto_pwhash_memlimit_interactive.restype = ctypes.c_size_t
+    sodium.crypto_pwhash_str.argtypes = [
+        ctypes.c_char_p, ctypes.c_char_p, ctypes.c_ulonglong, ctypes.c_ulonglong, ctypes.c_size_t]
+    out = ctypes.create_string_buffer(128)
+    raw = text.encode("cp932")
+    if sodium.crypto_pwhash_str(out, raw, len(raw), sodium.crypto_pwhash_opslimit_interactive(),
+                                sodium.crypto_pwhash_memlimit_interactive()) != 0:
+        raise RuntimeError("crypto_pwhash_str failed")
+    return out.value.decode("ascii")
+
+
+def entry_showing(server):
+    """The lock window's yellow entry field at its place, the screen around it black."""
+    image = server.x.grab(800, 600)
+    return (image.getpixel(LOCK_ENTRY_AT) == (255, 255, 0)
+            and image.getpixel((797, 300)) == (0, 0, 0))
+
+
+def idle_cpu(server, pid, seconds):
+    pids = {"client": pid, "server": server.xvfb.pid}
+    cpu0 = {k: cpu_seconds(v) for k, v in pids.items()}
+    time.sleep(seconds)
+    cpu1 = {k: cpu_seconds(v) for k, v in pids.items()}
+    return {k: (cpu1[k] - cpu0[k]) / seconds for k in pids}
+
+
+def lock_idle_program(server, binary, seconds, stored):
+    """CPU per second of the program and its X server while its lock window waits, untouched."""
+    home = server.fresh_home()
+    folder = os.path.join(home, ".config", "morivan")
+    os.makedirs(folder, mode=0o700)
+    path = os.path.join(folder, "MORIVAN.ini")
+    with open(path, "wb") as f:
+        f.write(("[PW]\r\nLOCK=%s\r\n" % stored).encode("cp932"))
+    os.chmod(path, 0o600)
+    proc = server.spawn([binary], home)
+    try:
+        away_program_ready(server, proc)
+        server.run(["xdotool", "mousemove", "797", "300", "click", "1"])
+        wait_for(lambda: entry_showing(server), 10, "the lock window", server)
+        time.sleep(1.0)
+        return idle_cpu(server, proc.pid, seconds)
+    finally:
+        end(proc)
+
+
+def lock_idle_floor(server, floor, seconds):
+    """The same for a full-screen Qt window whose focused line edit blinks its caret."""
+    home = server.fresh_home()
+    proc = server.spawn([floor], home)
+    try:
+        wait_for(lambda: entry_showing(server), 10, "the caret floor's entry", server)
+        time.sleep(1.0)
+        return idle_cpu(server, proc.pid, seconds)
+    finally:
+        end(proc)
+
+
 def retried(measure):
     """One retry for a round whose screen did not come up as expected."""
     try:
@@ -484,45 +564,76 @@ def retried(measure):
 
 # --- the start -----------------------------------------------------------------------------
 
-def start_once(server, args, home, bus, stamped=False):
-    """(seconds from exec to the map, VmHWM in KiB at the map, {step: stamp} or None)."""
-    server.x.watch_maps()
-    t0 = time.monotonic()
-    proc = server.spawn(args, home, bus, subprocess.PIPE if stamped else subprocess.DEVNULL)
-    try:
-        mapped = server.x.wait_map(20, lambda w, h: (w, h) == (297, 273))
-        rss = peak_rss_kib(proc.pid)
-    finally:
-        end(proc)
-        x11.XSelectInput(server.x.dpy, server.x.root, 0)
-        x11.XSync(server.x.dpy, 1)
+def start_once(server, build, path, home, bus, stamped=False):
+    """{"frame": s, "map": s, "rss": KiB, "steps": {step: s} or None}, the times from exec.
+
+    bench/frame_watch spawns the run, waits for the map of its 297 x 273 window and reads the
+    window's image every millisecond; the frame is the last change before the image stood
+    unchanged for SETTLE_MS, and the peak RSS is read then."""
+    args = [os.path.join(build, "bench", "frame_watch"), "297", "273", str(SETTLE_MS), "--",
+            os.path.join(build, path)]
+    proc = server.spawn(args, home, bus, subprocess.PIPE)
+    out, _ = proc.communicate(timeout=60)
+    if proc.returncode != 0:
+        raise RuntimeError("frame_watch failed for %s" % path)
+    watched, stamps = {}, {}
+    intervals = {}
+    for line in out.decode().splitlines():
+        fields = line.split()
+        name = fields[0]
+        if name.startswith("@"):
+            watched[name[1:]] = float(fields[1])
+        elif name.startswith("~"):  # an interval inside the steps: its length
+            intervals[name[1:]] = intervals.get(name[1:], 0.0) + float(fields[2]) - float(fields[1])
+        else:
+            stamps.setdefault(name, float(fields[1]))  # the first of a step that repeats
+    t0 = watched["exec"]
     steps = None
     if stamped:
-        stamps = dict(line.split() for line in proc.stdout.read().decode().splitlines())
-        proc.stdout.close()
         steps = {"exec": 0.0}
-        steps.update({name: float(t) - t0 for name, t in stamps.items()})
-        steps["map"] = mapped - t0
-    return mapped - t0, rss, steps
+        steps.update({name: t - t0 for name, t in stamps.items()})
+        steps["map"] = watched["map"] - t0
+        steps["frame"] = watched["frame"] - t0
+        steps["intervals"] = intervals
+    return {"frame": watched["frame"] - t0, "map": watched["map"] - t0,
+            "rss": int(watched["rss"]), "steps": steps}
 
 
 def measure_starts(tmp, build, rounds):
-    """{(kind, bus): [(wall, rss, steps)]}, the kinds and bus states interleaved run by run."""
+    """{(kind, bus): [start_once(...)]}, the kinds and bus states interleaved run by run."""
     server = Server(tmp, wm=False)
     runs = [(kind, path, bus) for kind, path, _ in START_KINDS for bus in (True, False)]
     results = {(kind, bus): [] for kind, _, bus in runs}
     try:
         home = server.fresh_home()
         for kind, path, bus in runs:  # the first start seeds the settings; all warm caches
-            start_once(server, [os.path.join(build, path)], home, bus, kind in STAMPED)
+            start_once(server, build, path, home, bus, kind in STAMPED)
         for r in range(rounds):
             turn = r % len(runs)
             for kind, path, bus in runs[turn:] + runs[:turn]:
                 results[(kind, bus)].append(
-                    start_once(server, [os.path.join(build, path)], home, bus, kind in STAMPED))
+                    start_once(server, build, path, home, bus, kind in STAMPED))
     finally:
         server.close()
     return results
+
+
+def measure_first_starts(tmp, build, rounds):
+    """The first start on a fresh settings folder (the seeding writes) beside a warm one:
+    {"fresh": [frame s], "warm": [frame s]}, in turns, with a session bus."""
+    server = Server(tmp, wm=False)
+    out = {"fresh": [], "warm": []}
+    try:
+        warm = server.fresh_home()
+        start_once(server, build, "morivan", warm, True)
+        for r in range(rounds):
+            turns = [("fresh", None), ("warm", warm)]
+            for kind, home in (turns if r % 2 == 0 else turns[::-1]):
+                out[kind].append(start_once(server, build, "morivan", home or server.fresh_home(),
+                                            True)["frame"])
+    finally:
+        server.close()
+    return out
 
 
 # --- the lock ------------------------------------------------------------------------------
@@ -592,17 +703,21 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--rounds", type=int, default=5, help="away display runs (each)")
     parser.add_argument("--seconds", type=float, default=10.0)
-    parser.add_argument("--start-rounds", type=int, default=25)
+    parser.add_argument("--start-rounds", type=int, default=15)
+    parser.add_argument("--first-rounds", type=int, default=7,
+                        help="first starts on a fresh settings folder, each beside a warm one")
     parser.add_argument("--lock-runs", type=int, default=11)
     parser.add_argument("--quick", action="store_true", help="a short trial that writes nothing")
     parser.add_argument("--output", default=os.path.join(HERE, "RESULTS.md"))
     args = parser.parse_args()
     if args.quick:
         args.rounds, args.seconds, args.start_rounds, args.lock_runs = 1, 4.0, 3, 3
+        args.first_rounds = 1
 
     args.build = os.path.abspath(args.build)  # the programs run in their own folders
     bench = os.path.join(args.build, "bench")
-    for path in [p for _, p, _ in START_KINDS] + ["bench/xlib_floor"]:
+    for path in [p for _, p, _ in START_KINDS] + ["bench/xlib_floor", "bench/frame_watch",
+                                                  "bench/qt_caret_floor"]:
         if not os.access(os.path.join(args.build, path), os.X_OK):
             sys.exit("run_bench: %s is missing; build it first (scripts/bench does)" % path)
 
@@ -622,11 +737,14 @@ def main():
         # Start: no window manager, so that the map is the client's own.
         print("start: %d rounds ..." % args.start_rounds, flush=True)
         starts = measure_starts(tmp, args.build, args.start_rounds)
+        print("start: first starts on a fresh settings folder ...", flush=True)
+        first = measure_first_starts(tmp, args.build, args.first_rounds)
         loads.append(load_average())
 
         # Away display: openbox makes the windows full screen.
         server = Server(tmp, wm=True)
         rounds = {"program": [], "floor": []}
+        idle = {"program": [], "floor": []}
         binary = os.path.join(args.build, "morivan")
         floor = os.path.join(bench, "xlib_floor")
         try:
@@ -636,6 +754,15 @@ def main():
                          ("program", lambda: away_program(server, binary, args.seconds))]
                 for kind, measure in (turns if i % 2 == 0 else turns[::-1]):
                     rounds[kind].append(retried(measure))
+            stored = hash_password("bench")
+            caret = os.path.join(bench, "qt_caret_floor")
+            for i in range(args.rounds):
+                print("lock window idle: round %d of %d ..." % (i + 1, args.rounds), flush=True)
+                turns = [("floor", lambda: lock_idle_floor(server, caret, args.seconds)),
+                         ("program", lambda: lock_idle_program(server, binary, args.seconds,
+                                                               stored))]
+                for kind, measure in (turns if i % 2 == 0 else turns[::-1]):
+                    idle[kind].append(retried(measure))
         finally:
             server.close()
         loads.append(load_average())
@@ -647,19 +774,24 @@ def main():
     def total(r):
         return r["client"] + r["server"]
 
-    def walls(kind, bus):
-        return [w for w, _, _ in starts[(kind, bus)]]
+    def frames(kind, bus):
+        return [r["frame"] for r in starts[(kind, bus)]]
+
+    def maps(kind, bus):
+        return [r["map"] for r in starts[(kind, bus)]]
 
     def rss(kind, bus):
-        return [r for _, r, _ in starts[(kind, bus)]]
+        return [r["rss"] for r in starts[(kind, bus)]]
 
     away_prog = [total(r) for r in rounds["program"]]
     away_floor_s = [total(r) for r in rounds["floor"]]
     away_ratio = med(away_prog) / med(away_floor_s)
     ticks = med([r["ticks_per_s"] for r in rounds["program"]])
     floor_ticks = med([r["ticks_per_s"] for r in rounds["floor"]])
-    wall_ratio = med(walls("program", True)) / med(walls("board", True))
-    rss_ratio = med(rss("program", True)) / med(rss("bare", True))
+    wall_ratio = med(frames("program", True)) / med(frames("board", True))
+    rss_ratio = med(rss("program", True)) / med(rss("board", True))
+    idle_prog = med([r["client"] for r in idle["program"]])
+    idle_floor = med([r["client"] for r in idle["floor"]])
     owasp = meets_owasp(check["m_kib"], check["t"], check["p"])
     click_ratio = click["click_s"] / click["check_s"]
     burst_ratio = typing["at_40000"]["burst_per_key_us"] / typing["at_0"]["burst_per_key_us"]
@@ -673,6 +805,7 @@ def main():
         "check": check["check_s"] <= TARGETS["check_s"] and owasp,
         "click": click_ratio <= TARGETS["click"],
         "burst": burst_ratio <= TARGETS["burst_key"] and burst_shown <= TARGETS["burst_shown_s"],
+        "lock_idle": idle_prog <= TARGETS["lock_idle"],
     }
     m = machine()
     seconds = args.seconds
@@ -699,18 +832,34 @@ def main():
     ]
     for bus in (True, False):
         where = "session bus" if bus else "no session bus"
-        cells = " | ".join("%.1f ms" % (med(walls(k, bus)) * ms) for k in ("bare", "board", "text"))
-        ratio = med(walls("program", bus)) / med(walls("board", bus))
-        lines.append("| start, exec to main window mapped, %s | %.1f ms | %s | | %.3fx | %s |"
-                     " %s |" % (where, med(walls("program", bus)) * ms, cells, ratio,
-                                "<= %.1fx board" % TARGETS["start_wall"] if bus else "board",
-                                verdict(ok["start_wall"]) if bus else ""))
+        for what, values, target in (("first complete frame", frames, True),
+                                     ("exec to main window mapped", maps, False)):
+            cells = " | ".join("%.1f ms" % (med(values(k, bus)) * ms)
+                               for k in ("bare", "board", "text"))
+            ratio = med(values("program", bus)) / med(values("board", bus))
+            met = bus and target
+            lines.append("| start, exec to %s, %s | %.1f ms | %s | | %.3fx | %s | %s |" % (
+                what.replace("exec to ", ""), where, med(values("program", bus)) * ms, cells,
+                ratio, "<= %.1fx board" % TARGETS["start_wall"] if met else "board",
+                verdict(ok["start_wall"]) if met else ""))
         cells = " | ".join("%.1f MiB" % (med(rss(k, bus)) * mib) for k in ("bare", "board", "text"))
-        ratio = med(rss("program", bus)) / med(rss("bare", bus))
-        lines.append("| start, peak RSS at mapping, %s | %.1f MiB | %s | | %.3fx | %s | %s |" % (
-            where, med(rss("program", bus)) * mib, cells, ratio,
-            "<= %.1fx bare" % TARGETS["start_rss"] if bus else "bare",
-            verdict(ok["start_rss"]) if bus else ""))
+        ratio = med(rss("program", bus)) / med(rss("board", bus))
+        lines.append("| start, peak RSS at the first complete frame, %s | %.1f MiB | %s | | %.3fx |"
+                     " %s | %s |" % (where, med(rss("program", bus)) * mib, cells, ratio,
+                                     "<= %.2fx board" % TARGETS["start_rss"] if bus else "board",
+                                     verdict(ok["start_rss"]) if bus else ""))
+    lines.append(
+        "| start, first complete frame on a fresh settings folder (the seeding writes) against"
+        " a warm one, session bus | %.1f ms | | | | | %.3fx warm (%.1f ms) | | |" % (
+            med(first["fresh"]) * ms, med(first["fresh"]) / med(first["warm"]),
+            med(first["warm"]) * ms))
+    lines.append(
+        "| lock window waiting, CPU per second, the program (its X server) | %.2f ms (%.2f ms) |"
+        " | | | | %.2fx the caret floor (%.2f ms, its X server %.2f ms) | <= %.1f ms | %s |" % (
+            idle_prog * ms, med([r["server"] for r in idle["program"]]) * ms,
+            idle_prog / idle_floor if idle_floor else float("inf"), idle_floor * ms,
+            med([r["server"] for r in idle["floor"]]) * ms, TARGETS["lock_idle"] * ms,
+            verdict(ok["lock_idle"])))
     lines += [
         "| lock, one password check (Argon2id m=%d MiB, t=%d, p=%d) | %.0f ms | | | | | |"
         " <= %.0f ms, at or above OWASP's minimum (%s) | %s |" % (
@@ -727,39 +876,55 @@ def main():
             typing["at_0"]["burst_per_key_us"], TARGETS["burst_key"], burst_shown * 1e3,
             TARGETS["burst_shown_s"] * 1e3, verdict(ok["burst"])),
         "",
-        "Start, %d interleaved rounds after one warm-up run of each; median (IQR, min–max):"
-        % args.start_rounds,
+        "Start, %d interleaved rounds after one warm-up run of each; the first complete frame"
+        " is the last change of the window's image read every millisecond after the map"
+        " (bench/frame_watch.c), once it stood unchanged for %d ms; median (IQR, min–max):"
+        % (args.start_rounds, SETTLE_MS),
         "",
-        "| run | exec to map, session bus (ms) | no session bus (ms) |"
+        "| run | first complete frame, session bus (ms) | no session bus (ms) |"
+        " exec to map, session bus (ms) | no session bus (ms) |"
         " peak RSS, session bus (MiB) | no session bus (MiB) |",
-        "|---|---|---|---|---|",
+        "|---|---|---|---|---|---|---|",
     ]
     for kind, _, name in START_KINDS:
-        lines.append("| %s | %s | %s | %s | %s |" % (
-            name, spread(walls(kind, True), ms, 1), spread(walls(kind, False), ms, 1),
+        lines.append("| %s | %s | %s | %s | %s | %s | %s |" % (
+            name, spread(frames(kind, True), ms, 1), spread(frames(kind, False), ms, 1),
+            spread(maps(kind, True), ms, 1), spread(maps(kind, False), ms, 1),
             spread(rss(kind, True), mib, 1), spread(rss(kind, False), mib, 1)))
     lines += [
         "",
         "Start step by step, the program (bench/start_steps.cpp) beside the board's text"
         " floor (bench/qt_board_floor_steps), in the same rounds; median ms per step, each"
-        " from the stamp before it (the floor's widgets step starts at its qt stamp):",
+        " from the stamp before it (a floor's step that it has not starts at its stamp before):",
         "",
         "| step | program, session bus | program, no bus | floor, session bus | floor, no bus |"
         " what runs in the program |",
         "|---|---|---|---|---|---|",
     ]
-    order = ["exec"] + STEPS + ["map"]
-    for before, step in zip(order, order[1:]):
+    for before, step in zip(STEP_ORDER, STEP_ORDER[1:]):
         cells = []
         for kind in ("steps", "board_steps"):
             for bus in (True, False):
-                runs = [s for _, _, s in starts[(kind, bus)]]
-                if step not in runs[0]:
+                runs = [r["steps"] for r in starts[(kind, bus)]]
+                if not all(step in r for r in runs):
                     cells.append("")
                     continue
-                prior = before if before in runs[0] else "qt"
-                cells.append("%.1f" % (med([s[step] - s[prior] for s in runs]) * ms))
+                cells.append("%.1f" % (med([r[step] - prior_stamp(r, before) for r in runs]) * ms))
         lines.append("| %s | %s | %s |" % (step, " | ".join(cells), STEP_MEANING[step]))
+    runs = [r["steps"]["intervals"] for r in starts[("steps", True)]]
+    names = sorted({n for r in runs for n in r}, key=lambda n: (not n.startswith("font"), n))
+    lines += [
+        "",
+        "Inside those steps, the program with a session bus: median ms of each part, and in how"
+        " many runs it came (fontconfig and the faces as Qt calls them; each control's first"
+        " paint; later exposes and repaints of the main window):",
+        "",
+        "| part | ms | runs |",
+        "|---|---|---|",
+    ]
+    for name in names:
+        values = [r[name] for r in runs if name in r]
+        lines.append("| %s | %.2f | %d of %d |" % (name, med(values) * ms, len(values), len(runs)))
     lines += [
         "",
         "Away display, each run (CPU seconds over %g s; the window manager is not counted):"

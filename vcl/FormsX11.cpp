@@ -1,5 +1,7 @@
 #include "vcl/FormsX11.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <chrono>
@@ -137,6 +139,28 @@ void UngrabInput() {
     XUngrabKeyboard(display, CurrentTime);
     XUngrabPointer(display, CurrentTime);
     XFlush(display);
+}
+
+namespace {
+
+class EventCounter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray&, void*, qintptr*) override {
+        ++count;
+        return false;
+    }
+    unsigned long count = 0;
+};
+
+} // namespace
+
+unsigned long EventsSeen() {
+    static EventCounter* counter = [] {
+        auto* made = new EventCounter;
+        QCoreApplication::instance()->installNativeEventFilter(made);
+        return made;
+    }();
+    return counter->count;
 }
 
 namespace {
@@ -279,6 +303,9 @@ bool GrabInput() {
     return false;
 }
 void UngrabInput() {}
+unsigned long EventsSeen() {
+    return 0;
+}
 void KeepOnTop(const std::vector<unsigned long>&) {}
 
 #endif

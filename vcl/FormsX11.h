@@ -48,6 +48,11 @@ void SetBlackBackground(unsigned long window, bool on);
 bool GrabInput();
 void UngrabInput();
 
+// How many events Qt's connection has handed the program since the first call. While it
+// stands, nothing from the X server has reached the program: no input, no focus change, no
+// map or unmap of its windows, which is what a grab of the program's could be released by.
+unsigned long EventsSeen();
+
 // Keeps the given windows (children of the root, bottom to top) above every other client's
 // window: each map or restack of another client's top-level window restacks them at once, on a
 // thread of its own with its own connection, so that a busy event loop delays nothing. An

@@ -29,10 +29,13 @@ namespace {
 
 // How long a grab that the window system refuses is tried for before the members are told,
 // how often meanwhile, and how often a held grab is renewed (a popup menu of the program takes
-// it over and drops it when it closes) and the focus checked.
+// it over and drops it when it closes) and the focus checked. A held grab can only be let go
+// of by the program itself, in answer to something that reached it from the X server; while
+// nothing has, the renewal's two round trips wait, up to kGrabRenewMs.
 constexpr int kGrabWaitMs = 1000;
 constexpr int kGrabRetryMs = 50;
 constexpr int kGrabKeepMs = 250;
+constexpr int kGrabRenewMs = 4000;
 constexpr int kPopupPollMs = 10;
 
 long long SteadyMs() {
@@ -81,6 +84,9 @@ struct State {
     TInputGrabState grab = igsNone;
     QTimer* timer = nullptr;
     long long deadline = 0;
+    // When the grab was last had, and how many events had reached the program before it.
+    long long grabbedAt = 0;
+    unsigned long eventsAtGrab = 0;
     TForm* coverForm = nullptr;
     TControl* clickTarget = nullptr;
     std::vector<QPointer<Cover>> covers;
@@ -145,7 +151,19 @@ void SetGrab(TInputGrabState state) {
 bool TryGrab() {
     if (grabOverride >= 0)
         return grabOverride == 1;
-    return x11::GrabInput();
+    const unsigned long events = x11::EventsSeen(); // before the grab: later ones count as new
+    const bool had = x11::GrabInput();
+    if (had) {
+        S().grabbedAt = SteadyMs();
+        S().eventsAtGrab = events;
+    }
+    return had;
+}
+
+// The grab is held and nothing has reached the program since it was had, not long ago.
+bool GrabStands() {
+    return grabOverride < 0 && S().grab == igsHeld && x11::EventsSeen() == S().eventsAtGrab &&
+           SteadyMs() - S().grabbedAt < kGrabRenewMs;
 }
 
 InputGrab* Front() {
@@ -188,6 +206,10 @@ void Keep() {
         return;
     if (QApplication::activePopupWidget()) {
         StartTimer(kPopupPollMs); // the popup holds the grab until it closes
+        return;
+    }
+    if (GrabStands()) { // and so does the focus: its change would have been an event
+        StartTimer(kGrabKeepMs);
         return;
     }
     if (TryGrab()) {

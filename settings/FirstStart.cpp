@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -61,8 +63,10 @@ void SeedDefaultDestinations() {
     // Without the marker every start would write the defaults over the user's destinations,
     // so an unrecordable marker stops the seeding (RecordFirstStartMarker raises).
     RecordFirstStartMarker();
-    SettingsFile ini = OpenSettings();
+    // Ten writes, each standing alone, under one lock and one flush of the folder.
+    std::vector<std::pair<String, String>> defaults;
     for (int slot = 1; slot <= 10; ++slot)
-        ini->WriteString(kMainSection, DestinationKey(slot),
-                         kDefaultDestinations[static_cast<std::size_t>(slot - 1)]);
+        defaults.emplace_back(DestinationKey(slot),
+                              kDefaultDestinations[static_cast<std::size_t>(slot - 1)]);
+    OpenSettings()->WriteStrings(kMainSection, defaults);
 }

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // Copies the value of Key in Section, or Default when there is none, into Buffer, cut to
 // Size - 1 bytes and a terminating zero, and returns the number of bytes copied. Strings
@@ -72,6 +74,13 @@ public:
     // Raises Exception("<FileName> に書き込めません") when the write cannot be made; the old
     // file then stays as it was.
     void WriteString(const String& Section, const String& Ident, const String& Value);
+
+    // Writes each pair as WriteString does, one after the other, each write a whole
+    // replacement of the file that stands alone; the folder's lock is taken and the folder
+    // flushed once for all. Raises as WriteString at the first that cannot be made, the ones
+    // before it written.
+    void WriteStrings(const String& Section,
+                      const std::vector<std::pair<String, String>>& IdentValues);
 
     // Destroys the object, as the platform's Free.
     void Free() { delete this; }

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -105,6 +106,70 @@ TEST(ProfileDurability, KilledWriterLeavesTheOldFileOrTheNewOne) {
     EXPECT_EQ(FileBytes(home.SettingsPath()), Expected("done"));
 }
 
+// A first start writes ten keys under one lock and one folder flush: each write stands alone,
+// so a writer killed among them leaves the earlier ones of its batch, in order, and a whole file.
+TEST(ProfileDurability, KilledBatchWriterLeavesTheWritesBeforeItInOrder) {
+    TempHome home;
+    constexpr int kKeys = 5;
+    auto key = [](int k) { return "Data" + std::to_string(k) + "-A"; };
+    auto batch = [&](long n) {
+        std::vector<std::pair<String, String>> entries;
+        for (int k = 1; k <= kKeys; ++k)
+            entries.emplace_back(key(k), CounterValue(n));
+        return entries;
+    };
+    TIniFile("MORIVAN.ini").WriteStrings("MORIVAN", batch(0));
+
+    std::mt19937 random(20261231);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 6000);
+    for (int round = 1; round <= 30; ++round) {
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(started[0]);
+            long n = round * 1000000L;
+            try {
+                for (;;) {
+                    TIniFile("MORIVAN.ini").WriteStrings("MORIVAN", batch(++n));
+                    if (started[1] >= 0 && write(started[1], "w", 1) == 1) {
+                        close(started[1]);
+                        started[1] = -1;
+                    }
+                }
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        close(started[1]);
+        char c;
+        ASSERT_EQ(read(started[0], &c, 1), 1) << "the writer failed its first batch";
+        close(started[0]);
+        usleep(static_cast<useconds_t>(delayMicroseconds(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself in round " << round;
+
+        // Every key of this round's batches; the first keys at most one batch ahead of the last.
+        std::vector<long> values;
+        std::string whole = "[MORIVAN]\r\n";
+        for (int k = 1; k <= kKeys; ++k) {
+            const std::string value = TIniFile("MORIVAN.ini").ReadString("MORIVAN", key(k), "");
+            ASSERT_FALSE(value.empty()) << "round " << round << ", key " << k;
+            values.push_back(CounterNumber(value));
+            whole += key(k) + "=" + value + "\r\n";
+        }
+        ASSERT_EQ(FileBytes(home.SettingsPath()), whole) << "round " << round;
+        for (int k = 1; k < kKeys; ++k)
+            ASSERT_TRUE(values[k - 1] == values[k] || values[k - 1] == values[k] + 1)
+                << "round " << round << ": key " << k << " holds " << values[k - 1] << ", key "
+                << k + 1 << " " << values[k];
+        ASSERT_GT(values.back(), round * 1000000L) << "round " << round;
+    }
+}
+
 TEST(ProfileDurability, ConcurrentWritersOfDifferentKeysLoseNothing) {
     TempHome home;
     TIniFile("MORIVAN.ini").WriteString("MORIVAN", "Data1-A", "always there");
@@ -131,11 +196,17 @@ TEST(ProfileDurability, ConcurrentWritersOfDifferentKeysLoseNothing) {
                             "always there")
                             status = 2;
                     }
-                } else {
+                } else if (i % 2 == 0) {
                     for (int n = 1; n <= kWritesEach; ++n)
                         TIniFile("MORIVAN.ini")
                             .WriteString("WRITERS", "Writer" + std::to_string(i),
                                          std::to_string(n));
+                } else { // two keys at a time, under one lock
+                    for (int n = 1; n <= kWritesEach; ++n)
+                        TIniFile("MORIVAN.ini")
+                            .WriteStrings("WRITERS",
+                                          {{"Writer" + std::to_string(i), std::to_string(n)},
+                                           {"Batch" + std::to_string(i), std::to_string(n)}});
                 }
             } catch (...) {
                 status = 3;
@@ -159,11 +230,15 @@ TEST(ProfileDurability, ConcurrentWritersOfDifferentKeysLoseNothing) {
     for (int i = 0; i < kWriters; ++i) {
         EXPECT_EQ(ini.ReadString("WRITERS", "Writer" + std::to_string(i), ""),
                   std::to_string(kWritesEach));
+        if (i % 2 == 1) {
+            EXPECT_EQ(ini.ReadString("WRITERS", "Batch" + std::to_string(i), ""),
+                      std::to_string(kWritesEach));
+        }
     }
     // Each key once, in the order of first writes (unknown), nothing else.
     auto bytes = FileBytes(home.SettingsPath()).value_or("");
     EXPECT_EQ(bytes.substr(0, expected.size()), expected);
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3 + kWriters);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3 + kWriters + kWriters / 2);
 }
 
 } // namespace

@@ -111,6 +111,22 @@ std::set<std::string> NamesIn(const fs::path& dir) {
     return names;
 }
 
+// A batch stops at the first write that cannot be made: the ones before it are in place, the
+// rest not tried, and the write error is raised all the same.
+TEST(ProfileFailure, BatchStopsAtAnUnstorableValueKeepingTheWritesBeforeIt) {
+    TempHome home;
+    fs::create_directories(home.ConfigDir());
+    PutFile(home.SettingsPath(), kOld);
+    TIniFile ini("MORIVAN.ini");
+    EXPECT_THROW(
+        ini.WriteStrings("MORIVAN",
+                         {{"Data1-A", "first"}, {"Data2-A", "caf\u00e9"}, {"Data3-A", "third"}}),
+        Exception);
+    EXPECT_EQ(FileBytes(home.SettingsPath()), "[MORIVAN]\r\nData1-A=first\r\n");
+    EXPECT_EQ(NamesIn(home.ConfigDir()),
+              (std::set<std::string>{".MORIVAN.ini.lock", "MORIVAN.ini"}));
+}
+
 // A full disk, made by a file size limit in a child process that keeps SIGXFSZ's default
 // action (ending the process): whatever the limit, the write either fails with the write
 // error or goes through, the old file stays whole and no temporary file is left.

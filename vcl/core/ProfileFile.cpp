@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace profile {
 
@@ -243,12 +244,11 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
     closedir(d);
 }
 
-// The write itself, under the lock. Returns false with errno set; the old file is then
-// untouched and no temporary file is left.
+// The write itself, under the lock: the whole file replaced by a flushed temporary file, not
+// yet the folder. Returns false with errno set; the old file is then untouched and no
+// temporary file is left.
 bool ReplaceLocked(const std::string& path, const std::string& dir, const std::string& base,
                    std::string_view section, std::string_view key, std::string_view value) {
-    RemoveStaleTemporaries(dir, base);
-
     std::string old;
     switch (ReadWhole(path, old)) {
     case ReadResult::Ok: {
@@ -290,9 +290,12 @@ bool ReplaceLocked(const std::string& path, const std::string& dir, const std::s
         return fail();
     if (rename(temp.c_str(), path.c_str()) != 0)
         return fail();
+    return true;
+}
 
-    // The rename is durable once the folder is flushed. A file system that cannot flush a
-    // folder says EINVAL; the new file is in place all the same.
+// A rename is durable once the folder is flushed. A file system that cannot flush a folder
+// says EINVAL; the new file is in place all the same.
+bool FlushFolder(const std::string& dir) {
     Fd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0)
         return false;
@@ -301,8 +304,15 @@ bool ReplaceLocked(const std::string& path, const std::string& dir, const std::s
     return true;
 }
 
-bool WriteValue(const std::string& fileName, std::string_view section, std::string_view key,
-                std::string_view value) {
+using Entry = std::pair<std::string_view, std::string_view>; // key, value
+
+// Writes the entries one after the other, each a whole replacement of the file that stands
+// alone: a crash between two leaves the file with the ones before it. The folder's lock is
+// taken, stale temporary files are swept and the folder is flushed once for all of them (a
+// first start's seeding writes ten). Stops at the first that fails, false with errno set; the
+// ones before it are in place and flushed.
+bool WriteValues(const std::string& fileName, std::string_view section,
+                 const std::vector<Entry>& entries) {
     FileSizeSignalHeld fileSizeSignal;
     if (fileName.empty()) {
         errno = ENOENT;
@@ -342,8 +352,25 @@ bool WriteValue(const std::string& fileName, std::string_view section, std::stri
         return false;
     if (!LockWithin(lock.Get()))
         return false;
-    return ReplaceLocked(path, dir, base, section, key, value);
+    RemoveStaleTemporaries(dir, base);
+    bool replaced = false;
+    for (const auto& [key, value] : entries) {
+        if (!ReplaceLocked(path, dir, base, section, key, value)) {
+            const int saved = errno;
+            if (replaced)
+                FlushFolder(dir);
+            errno = saved;
+            return false;
+        }
+        replaced = true;
+    }
+    return !replaced || FlushFolder(dir);
     // The lock goes with its descriptor.
+}
+
+bool WriteValue(const std::string& fileName, std::string_view section, std::string_view key,
+                std::string_view value) {
+    return WriteValues(fileName, section, {{key, value}});
 }
 
 } // namespace
@@ -386,12 +413,38 @@ String TIniFile::ReadString(const String& Section, const String& Ident, const St
 }
 
 void TIniFile::WriteString(const String& Section, const String& Ident, const String& Value) {
-    auto section = Utf8ToCp932(Section), ident = Utf8ToCp932(Ident), value = Utf8ToCp932(Value);
+    WriteStrings(Section, {{Ident, Value}});
+}
+
+void TIniFile::WriteStrings(const String& Section,
+                            const std::vector<std::pair<String, String>>& IdentValues) {
     // A character CP932 cannot hold, or a NUL that the profile functions would cut the text
-    // at, cannot be stored as given: a write error, not a silently different value.
-    bool storable = section && ident && value && Section.find('\0') == String::npos &&
-                    Ident.find('\0') == String::npos && Value.find('\0') == String::npos;
-    if (!storable || WritePrivateProfileStringA(section->c_str(), ident->c_str(), value->c_str(),
-                                                fileName_.c_str()) == 0)
+    // at, cannot be stored as given: a write error, not a silently different value. What
+    // comes before it is written.
+    auto storable = [](const String& text) -> std::optional<std::string> {
+        if (text.find('\0') != String::npos)
+            return std::nullopt;
+        return Utf8ToCp932(text);
+    };
+    const std::optional<std::string> section = storable(Section);
+    std::vector<std::string> texts;
+    texts.reserve(2 * IdentValues.size());
+    bool whole = section.has_value();
+    for (const auto& [ident, value] : IdentValues) {
+        if (!whole)
+            break;
+        auto i = storable(ident), v = storable(value);
+        whole = i && v;
+        if (whole) {
+            texts.push_back(std::move(*i));
+            texts.push_back(std::move(*v));
+        }
+    }
+    std::vector<std::pair<std::string_view, std::string_view>> entries;
+    for (std::size_t k = 0; k + 1 < texts.size(); k += 2)
+        entries.emplace_back(texts[k], texts[k + 1]);
+    if (section && !entries.empty() && !WriteValues(fileName_, *section, entries))
+        whole = false;
+    if (!whole)
         throw Exception(fileName_ + " に書き込めません");
 }

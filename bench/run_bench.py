@@ -90,11 +90,12 @@ SETTLE_MS = 400  # the image unchanged this long: the frame is complete
 PROFILE_HEADING = "## Where the time goes"
 # The steps start_steps stamps, in order, after the exec; frame_watch adds the map and the
 # complete frame. The stamped board floor stamps main, qt and widgets (all its widgets made).
-STEP_ORDER = ["exec", "main", "guard", "qt", "Form1", "OKBottomDlg", "AboutBox", "PasswordDlg",
+STEP_ORDER = ["exec", "main", "guard", "claim", "qt", "Form1", "OKBottomDlg", "AboutBox", "PasswordDlg",
               "Form2", "Form3", "widgets", "map", "expose", "painted", "frame"]
 STEP_MEANING = {
     "main": "exec to main(): loading the libraries, relocations, static constructors",
     "guard": "the lock's guard forked",
+    "claim": "the display claimed for this copy: one board per user and display",
     "qt": "Application->Initialize(): QApplication (xcb connection), style, default font",
     "Form1": "Form1 made and FormCreate run (settings read, memo lines, captions)",
     "OKBottomDlg": "OKBottomDlg made",

@@ -4,6 +4,7 @@
 //
 //   main       main() entered (the dynamic loading and static constructors lie before it)
 //   guard      the lock's guard forked
+//   claim      the display claimed for this copy (or handed to the running one)
 //   qt         Application->Initialize(): the Qt application, style and default font
 //   Form1 ...  each window constructed and its creation handler run, in the program's order
 //   widgets    Form1's controls made, just before its window maps
@@ -26,6 +27,7 @@
 #include "lock/Unit2.h"
 #include "vcl/Forms.h"
 #include "vcl/LockGuard.h"
+#include "vcl/Session.h"
 
 #include "Stamp.h"
 
@@ -162,6 +164,9 @@ int main(int argc, char* argv[]) {
         return status;
     vcl::StartLockGuard();
     Stamp("guard");
+    if (const int status = JoinRunningBoard(); status >= 0)
+        return status;
+    Stamp("claim");
     Application->Initialize();
     Application->SetTitle("モリバン");
     Stamp("qt");
@@ -190,6 +195,7 @@ int main(int argc, char* argv[]) {
         }
         return false;
     });
+    vcl::OnLaterStart([] { Application->BringToFront(); });
     Application->Run();
     return 0;
 }

@@ -17,6 +17,7 @@ int main(int argc, char* argv[]) {
         return status;
     Application->Initialize();
     Application->SetTitle("モリバン");
+    Application->SetDesktopEntry(MORIVAN_APP_ID, "morivan");
     CreateWindows();
     vcl::OnLaterStart([] { Application->BringToFront(); });
     Application->Run();

@@ -102,6 +102,13 @@ void TApplication::SetTitle(const String& value) {
     title_ = value;
 }
 
+// Qt takes the class from the application name (read as the first window is made), the
+// instance from the program's name or -name, as the conventions have it.
+void TApplication::SetDesktopEntry(const String& fileName, const String& windowClass) {
+    QGuiApplication::setDesktopFileName(vcl::ToQ(fileName));
+    QCoreApplication::setApplicationName(vcl::ToQ(windowClass));
+}
+
 void TApplication::FormCreated(TForm* form) {
     forms_.push_back(form);
     if (!mainForm_)

@@ -20,6 +20,11 @@ public:
 
     void SetTitle(const String& value);
 
+    // The names a desktop ties the windows to its entry and icon by: the entry's file name
+    // without ".desktop" (a Wayland window's app id) and the windows' class (WM_CLASS), which
+    // the entry names as StartupWMClass. Set before the first window is made.
+    void SetDesktopEntry(const String& fileName, const String& windowClass);
+
     // Constructs the form, stores it in Reference, then runs its OnCreate. The first form
     // created becomes the main form.
     template <class T> void CreateForm(T*& Reference) {

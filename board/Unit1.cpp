@@ -127,6 +127,7 @@ void TForm1::CreateLayout() {
     Panel2->SetBevelWidth(2);
     Panel2->SetAlignment(taCenter);
     Panel2->SetCaption("行き先を選んでください");
+    Panel2->SetAccessibleRole(arLabel); // a prompt, read as a label
     Panel2->SetTabOrder(1);
 
     CreateSlots();

@@ -15,6 +15,7 @@ TAboutBox::TAboutBox(TComponent* AOwner) : TForm(AOwner) {
     SetClientWidth(233);
     SetClientHeight(126);
     SetCaption("ﾊﾞｰｼﾞｮﾝ情報");
+    SetAccessibleRole(arDialog);
     SetColor(clBtnFace);
     Font()->Set(kDefaultFontName, 12, 0, clBlack);
 

@@ -19,6 +19,7 @@ TOKBottomDlg::TOKBottomDlg(TComponent* AOwner) : TForm(AOwner) {
     SetClientWidth(185);
     SetClientHeight(195);
     SetCaption("?お知らせ");
+    SetAccessibleRole(arDialog);
     SetColor(clBtnFace);
     Font()->Set(kDefaultFontName, 12, 0, clBlack);
     Icon()->LoadFromXpm(SignpostOnDarkGrey);

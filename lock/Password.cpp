@@ -17,6 +17,7 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
     SetClientWidth(244);
     SetClientHeight(157);
     SetCaption("画面ﾊﾟｽﾜｰﾄﾞ の設定");
+    SetAccessibleRole(arDialog);
     SetColor(clSilver);
     Font()->Set(kDefaultFontName, 12, 0, clBlack);
     Icon()->LoadFromXpm(SignpostOnDarkGrey);
@@ -31,6 +32,7 @@ TPasswordDlg::TPasswordDlg(TComponent* AOwner) : TForm(AOwner) {
     Password->Font()->Set(kDefaultFontName, 16, 0, clBlack);
     Password->SetPasswordChar('*');
     Password->SetTabOrder(0);
+    Label1->SetFocusControl(Password);
 
     PLACE(OKBtn, this, 86, 60, 70, 25);
     OKBtn->SetCaption("OK");

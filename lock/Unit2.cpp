@@ -30,6 +30,10 @@ void TForm2::CreateLayout() {
     SetName("Form2");
     SetVisible(false);
     SetCaption("");
+    // The window has no caption; a screen reader names it, and tells it as a dialog that
+    // asks for the password.
+    SetAccessibleName("画面ロック");
+    SetAccessibleRole(arDialog);
     SetBorderStyle(bsNone);
     SetBorderIcons(0);
     SetLeft(305);
@@ -53,6 +57,7 @@ void TForm2::CreateLayout() {
     Edit1->SetPasswordChar('*');
     Edit1->SetTypedOnly(true); // a password left in a selection must not open the lock
     Edit1->SetTabOrder(0);
+    Label1->SetFocusControl(Edit1);
 
     PLACE(BitBtn1, this, 368, 272, 88, 33);
     BitBtn1->SetCaption("OK");

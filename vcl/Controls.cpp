@@ -2,6 +2,7 @@
 #include "vcl/Forms.h"
 #include "vcl/Internal.h"
 #include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -214,6 +215,7 @@ void TControl::EnsureWidget() const {
     self->ApplyColor();
     self->ApplyEnabled();
     self->ApplyHint();
+    self->ApplyAccessible();
     if (auto* win = dynamic_cast<TWinControl*>(self))
         win->ApplyFocusPolicy();
     else
@@ -514,6 +516,8 @@ void TControl::UserClick() {
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+    if (focusLabel_)
+        focusLabel_->focusControl_ = nullptr;
     DestroyComponents();
     // Children owned elsewhere outlive this container: keep their widgets out of its deletion.
     for (TControl* child : controls_) {

@@ -29,8 +29,12 @@ class QWidget;
 class TWinControl;
 class TPopupMenu;
 class TForm;
+class TLabel;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+// What a screen reader is told a control is; arDefault is what its widget is (a button, an
+// entry field, a label, or for a form a frame).
+enum TAccessibleRole { arDefault, arFrame, arDialog, arLabel };
 
 class TControl : public TComponent {
 public:
@@ -80,6 +84,14 @@ public:
     // Opens at the mouse position on a right click of the control.
     TPopupMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(TPopupMenu* menu);
+
+    // What a screen reader is told (AT-SPI), where the control's own is not enough: its name
+    // (by default its caption, its text, or the caption of the label that names it) and its
+    // role, read as a screen reader first asks for the control.
+    const String& AccessibleName() const { return accessibleName_; }
+    void SetAccessibleName(const String& value);
+    TAccessibleRole AccessibleRole() const { return accessibleRole_; }
+    void SetAccessibleRole(TAccessibleRole value) { accessibleRole_ = value; }
 
     TNotifyEvent OnClick;
 
@@ -140,6 +152,14 @@ protected:
     virtual void ApplyVisible();
     virtual void ApplyEnabled();
     void ApplyHint();
+    // The name and role given to a new widget; the name again when it changes.
+    void ApplyAccessible();
+    void ApplyAccessibleName();
+    // The name when AccessibleName is empty and the widget has none of its own (a panel's
+    // caption).
+    virtual String DefaultAccessibleName() const { return {}; }
+    // Tells a screen reader that the name changed where the widget cannot (a label's).
+    void AccessibleNameChanged() const;
     // Has the widget drawn again (a property that only its painting shows changed).
     void Invalidate();
     void ParentFontChanged();
@@ -171,9 +191,12 @@ protected:
     String hint_;
     bool showHint_ = false;
     TPopupMenu* popupMenu_ = nullptr;
+    String accessibleName_;
+    TAccessibleRole accessibleRole_ = arDefault;
 
     friend class TWinControl;
     friend class ControlFilter;
+    friend class ControlAccessible;
 };
 
 class TWinControl : public TControl {
@@ -213,6 +236,8 @@ protected:
     int tabOrder_ = -1;
     bool tabStop_ = true;
     std::vector<TControl*> controls_;
+    TLabel* focusLabel_ = nullptr; // the label whose FocusControl this is
 
     friend class TControl;
+    friend class TLabel;
 };

@@ -20,8 +20,10 @@ QWidget* TPanel::CreateWidget() {
 }
 
 void TPanel::SetCaption(const String& value) {
-    if (Change(caption_, value))
-        Invalidate();
+    if (!Change(caption_, value))
+        return;
+    Invalidate();
+    ApplyAccessibleName();
 }
 
 void TPanel::SetAlignment(TAlignment value) {

@@ -24,6 +24,7 @@ public:
 protected:
     QWidget* CreateWidget() override;
     bool FocusOnClick() const override { return false; }
+    String DefaultAccessibleName() const override { return caption_; }
     String caption_;
     TAlignment alignment_ = taCenter;
     TPanelBevel bevelOuter_ = bvRaised;

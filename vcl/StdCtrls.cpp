@@ -25,11 +25,41 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
     AdjustSize();
 }
 
+TLabel::~TLabel() {
+    SetFocusControl(nullptr);
+}
+
 void TLabel::WidgetCreated() {
     auto* label = Live<QLabel>();
-    label->setText(ToQ(caption_));
+    ApplyCaption();
     label->setWordWrap(wordWrap_);
     ApplyAlignment();
+    ApplyFocusControl();
+}
+
+// A label with a buddy takes "&" as a mnemonic mark, so it is doubled there.
+void TLabel::ApplyCaption() {
+    if (auto* label = Live<QLabel>())
+        label->setText(focusControl_ ? vcl::LiteralCaption(caption_) : ToQ(caption_));
+}
+
+void TLabel::SetFocusControl(TWinControl* control) {
+    if (control == focusControl_)
+        return;
+    if (focusControl_ && focusControl_->focusLabel_ == this)
+        focusControl_->focusLabel_ = nullptr;
+    focusControl_ = control;
+    if (focusControl_)
+        focusControl_->focusLabel_ = this;
+    ApplyFocusControl();
+    ApplyCaption();
+}
+
+void TLabel::ApplyFocusControl() {
+    auto* label = Live<QLabel>();
+    if (!label)
+        return;
+    label->setBuddy(focusControl_ && focusControl_->HasWidget() ? focusControl_->Live() : nullptr);
 }
 
 QWidget* TLabel::CreateWidget() {
@@ -44,8 +74,9 @@ QWidget* TLabel::CreateWidget() {
 void TLabel::SetCaption(const String& value) {
     if (!Change(caption_, value))
         return;
-    if (auto* label = Live<QLabel>())
-        label->setText(ToQ(caption_));
+    ApplyCaption();
+    if (focusControl_) // Qt tells the label's own new name
+        focusControl_->AccessibleNameChanged();
     AdjustSize();
 }
 

@@ -16,6 +16,7 @@ enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* AOwner);
+    ~TLabel() override;
     const String& Caption() const { return caption_; }
     void SetCaption(const String& value);
     bool AutoSize() const { return autoSize_; }
@@ -26,10 +27,17 @@ public:
     void SetWordWrap(bool value);
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment value);
+    // The control the label names: a screen reader reads the caption as the control's name,
+    // and the label as labelling it. The caption still shows "&" as written.
+    TWinControl* FocusControl() const { return focusControl_; }
+    void SetFocusControl(TWinControl* control);
 
 protected:
     QWidget* CreateWidget() override;
     void WidgetCreated() override;
+    // Once both widgets are made.
+    void ApplyFocusControl();
+    void ApplyCaption();
     void ApplyColor() override;
     void ApplyFont() override;
     void ApplyAlignment();
@@ -44,6 +52,10 @@ protected:
     bool transparent_ = false;
     bool wordWrap_ = false;
     TAlignment alignment_ = taLeftJustify;
+    TWinControl* focusControl_ = nullptr;
+
+    friend class TControl;
+    friend class TWinControl;
 };
 
 // Lines follow the platform's edit control: line i is the i-th line as displayed, word

@@ -1,6 +1,7 @@
 #include "settings/ScreenPassword.h"
 
 #include "vcl/CodePage932.h"
+#include "vcl/SecretText.h"
 
 #include <argon2.h>
 #include <charconv>
@@ -115,30 +116,33 @@ std::optional<unsigned long long> AcceptableLanes(std::string_view s, const Vari
     return *p;
 }
 
-// The CP932 bytes of a typed text, wiped when done.
+// The typed text and its CP932 bytes, both wiped when done. The bytes are converted in place,
+// never moved: a moved short string would leave its characters behind.
 class SecretBytes {
 public:
-    explicit SecretBytes(const String& text) : bytes_(Utf8ToCp932(text)) {}
+    explicit SecretBytes(String& text) : text_(text) { valid_ = Utf8ToCp932(text, bytes_); }
     ~SecretBytes() {
-        if (bytes_ && !bytes_->empty())
-            sodium_memzero(bytes_->data(), bytes_->size());
+        vcl::Wipe(bytes_);
+        vcl::Wipe(text_);
     }
     SecretBytes(const SecretBytes&) = delete;
     SecretBytes& operator=(const SecretBytes&) = delete;
-    bool Valid() const { return bytes_.has_value(); }
-    const std::string& Get() const { return *bytes_; }
+    bool Valid() const { return valid_; }
+    const std::string& Get() const { return bytes_; }
 
 private:
-    std::optional<std::string> bytes_;
+    String& text_;
+    std::string bytes_;
+    bool valid_ = false;
 };
 
 } // namespace
 
-String PasswordStoredForm(const String& typed) {
-    if (typed.empty())
+String PasswordStoredForm(String typed) {
+    SecretBytes bytes(typed);
+    if (bytes.Get().empty() && bytes.Valid())
         return {};
     InitSodium();
-    SecretBytes bytes(typed);
     if (!bytes.Valid())
         throw Exception("パスワードに使えない文字が含まれています");
     char out[crypto_pwhash_STRBYTES];
@@ -149,7 +153,8 @@ String PasswordStoredForm(const String& typed) {
     return out;
 }
 
-bool PasswordCheck(const String& typed, const String& stored) {
+bool PasswordCheck(String typed, const String& stored) {
+    SecretBytes bytes(typed); // wipes typed as the check returns
     if (stored.empty())
         return typed.empty();
     if (const Variant* variant = VariantOf(stored)) {
@@ -157,7 +162,6 @@ bool PasswordCheck(const String& typed, const String& stored) {
         if (!lanes)
             return false;
         InitSodium();
-        SecretBytes bytes(typed);
         if (!bytes.Valid())
             return false; // no verifier was ever made of such a text
         // Both compare the hashes in constant time; any error (memory, threads) fails.

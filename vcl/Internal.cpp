@@ -2,6 +2,7 @@
 #include "vcl/CodePage932.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "vcl/SecretText.h"
 
 #include <QHash>
 #include <QMenu>
@@ -44,6 +45,12 @@ bool Cp932Holds(const QString& text) {
     if (text.isEmpty())
         return true;
     return Cp932Encodable(FromQ(text));
+}
+
+void WipeShared(const QString& text) {
+    QString shared = text; // shares the buffer, copies nothing
+    if (!shared.isEmpty() && shared.data_ptr().isMutable())
+        Wipe(const_cast<QChar*>(shared.constData()), std::size_t(shared.size()) * sizeof(QChar));
 }
 
 QString HeldByCp932(const QString& text) {

@@ -24,6 +24,9 @@ QFont ToQFont(const TFont& font);
 
 // Whether CP932 can hold every character.
 bool Cp932Holds(const QString& text);
+// Overwrites the characters of text where they are held, in every string that shares them (a
+// key event's text, a copy of it); a literal, which no one can write, is left as it is.
+void WipeShared(const QString& text);
 // Text from code as a control holding CP932 keeps it: "?" for each character CP932 cannot hold,
 // as the platform's conversion hands text to an ANSI control.
 String HeldByCp932(const String& text);

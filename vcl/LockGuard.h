@@ -4,10 +4,15 @@
 // another terminal, running out of memory), so that the lock fails closed. No Qt here.
 //
 // The program tells it one byte when the lock starts and one when it ends; the end of the
-// program closes the connection. The guard then runs, only if the lock was on, the command in
-// MORIVAN_LOCK_COMMAND (through /bin/sh -c) or else `loginctl lock-session` for a logind
-// session (XDG_SESSION_ID) and `xdg-screensaver lock` after it, and says on standard error when
-// none of them works. A normal end while the screen is open runs nothing.
+// program closes the connection. The guard then runs, only if the lock was on, the desktop's
+// lock (SessionLockCommands). A normal end while the screen is open runs nothing.
+//
+// The two watch each other, so that neither can be taken away quietly: a thread of the program
+// notices the guard's end at once, says so on standard error and forks a new guard that knows
+// whether the screen is locked; while it is locked, the thread asks the guard for an answer
+// every quarter of a second and runs the session's lock itself when the guard is stopped or has
+// not answered for a second. The guard, for its part, runs the session's lock when the program
+// is stopped while its screen is locked.
 
 namespace vcl {
 
@@ -18,21 +23,23 @@ public:
     LockGuard& operator=(const LockGuard&) = delete;
     ~LockGuard(); // leaves the guard running: it goes when the program goes
 
-    // Forks the guard process. False (said on standard error) when it cannot be started.
+    // Forks the guard process and starts watching it. False (said on standard error) when it
+    // cannot be started.
     bool Start();
-    int Pid() const { return pid_; }
+    // The guard's process id now (a new one after the guard was replaced), or the last one's
+    // after Close.
+    int Pid() const;
 
     // The screen is locked from now on, or open again.
     void SetLocked(bool locked);
 
-    // Closes the connection, as the program's end does (for tests).
+    // Stops watching and closes the connection, as the program's end does (for tests).
     void Close();
 
 private:
-    int fd_ = -1;
-    int pid_ = -1;
-    bool locked_ = false;
-    bool lostReported_ = false;
+    struct Watch;
+    Watch* watch_ = nullptr;
+    int closedPid_ = -1; // the last guard's, once closed
 };
 
 // The program's guard, for the layer.
@@ -41,5 +48,11 @@ LockGuard& ProgramLockGuard();
 // Starts the program's guard; called first thing in main, before the application object makes
 // its connection to the display or any thread.
 void StartLockGuard();
+
+// Runs the session's lock, waiting for it: MORIVAN_LOCK_COMMAND through /bin/sh -c when it is
+// set, else the first of `loginctl lock-session`, `xdg-screensaver lock`, `dm-tool lock` and
+// `xflock4` that succeeds. Says on standard error, after `why`, when nothing could lock.
+// Safe in a process just forked from one with threads.
+bool LockSession(const char* why);
 
 } // namespace vcl

@@ -386,7 +386,7 @@ void TEdit::WidgetCreated() {
         const QSignalBlocker blocker(edit);
         edit->setText(ToQ(text_));
     }
-    text_.clear();
+    vcl::Wipe(text_);
     edit->setReadOnly(readOnly_);
     edit->SetTypedOnly(typedOnly_);
     if (passwordChar_)
@@ -401,23 +401,19 @@ String TEdit::Text() const {
     auto* edit = Live<vcl::EditWidget>();
     if (!edit)
         return text_;
-    edit->Flush();
-    return FromQ(edit->text());
+    return edit->Text();
 }
 
 void TEdit::SetText(const String& given) {
-    const String value = HeldByCp932(given);
+    String value = HeldByCp932(given);
     auto* edit = Live<vcl::EditWidget>();
     if (!edit) {
+        vcl::Wipe(text_);
         text_ = value;
-        return;
+    } else {
+        edit->SetTextFromCode(value);
     }
-    edit->Flush();
-    const QString text = ToQ(value);
-    if (text == edit->text())
-        return;
-    const QSignalBlocker blocker(edit);
-    edit->setText(text);
+    vcl::Wipe(value); // a password field's text
 }
 
 void TEdit::SetPasswordChar(char value) {
@@ -431,6 +427,7 @@ void TEdit::ApplyPasswordChar() {
         return;
     edit->setProperty(vcl::kPasswordCharProperty, int(static_cast<unsigned char>(passwordChar_)));
     edit->setEchoMode(passwordChar_ ? QLineEdit::Password : QLineEdit::Normal);
+    static_cast<vcl::EditWidget*>(edit)->SetMasked(passwordChar_ != 0);
     // The entry field reads its password character from the style when the style changes.
     QEvent styleChange(QEvent::StyleChange);
     QCoreApplication::sendEvent(edit, &styleChange);

@@ -384,6 +384,8 @@ void EditWidget::Flush() {
 bool EditWidget::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyRelease:
+        if (masked_)
+            WipeShared(static_cast<QKeyEvent*>(event)->text());
         // Qt measures where the caret is at every release; the insertion will put it anew.
         if (!waiting_.isEmpty()) {
             event->accept();
@@ -423,10 +425,19 @@ void EditWidget::PasteFrom(const QString& text) {
     if (held.isEmpty() || !Accept(held))
         return;
     Flush();
+    if (masked_) {
+        MaskedInsert(held);
+        ShowMasked();
+        return;
+    }
     insert(held);
 }
 
 void EditWidget::keyPressEvent(QKeyEvent* event) {
+    if (masked_) {
+        MaskedKey(event);
+        return;
+    }
     const QString text = event->text();
     const char32_t first = text.isEmpty() ? 0 : QStringView(text).toUcs4().value(0);
     const bool typed =
@@ -454,6 +465,14 @@ void EditWidget::keyPressEvent(QKeyEvent* event) {
 void EditWidget::inputMethodEvent(QInputMethodEvent* event) {
     Flush();
     QString commit = event->commitString();
+    if (masked_) {
+        if (!commit.isEmpty() && Accept(commit))
+            MaskedInsert(commit);
+        WipeShared(commit);
+        ShowMasked();
+        event->accept();
+        return;
+    }
     if (commit.isEmpty() || Cp932Holds(commit)) {
         QLineEdit::inputMethodEvent(event);
         return;
@@ -470,12 +489,42 @@ void EditWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         if (!typedOnly && !isReadOnly()) {
             deselect();
+            if (masked_)
+                secret_.MoveTo(secret_.Cursor(), false);
             PasteFrom(QGuiApplication::clipboard()->text(QClipboard::Selection));
         }
         event->accept();
         return;
     }
     QLineEdit::mouseReleaseEvent(event);
+    if (masked_) {
+        TakeMaskedCaret();
+        ShowMasked();
+    }
+}
+
+void EditWidget::mousePressEvent(QMouseEvent* event) {
+    QLineEdit::mousePressEvent(event);
+    if (masked_)
+        TakeMaskedCaret();
+}
+
+void EditWidget::mouseMoveEvent(QMouseEvent* event) {
+    QLineEdit::mouseMoveEvent(event);
+    if (masked_)
+        TakeMaskedCaret();
+}
+
+void EditWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    QLineEdit::mouseDoubleClickEvent(event);
+    if (masked_)
+        TakeMaskedCaret();
+}
+
+void EditWidget::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    if (masked_)
+        ShowMasked();
 }
 
 // The toolkit's own menu, with its paste going through the field's rules, or gone.
@@ -483,6 +532,26 @@ void EditWidget::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QString paste = QLineEdit::tr("&Paste");
+    if (masked_) {
+        // Qt's own delete and select-all would act on the masks alone.
+        const QString remove = QLineEdit::tr("Delete");
+        const QString all = QLineEdit::tr("Select All");
+        for (QAction* action : menu->actions()) {
+            const bool isRemove = !remove.isEmpty() && action->text().startsWith(remove);
+            if (!isRemove && (all.isEmpty() || !action->text().startsWith(all)))
+                continue;
+            QObject::disconnect(action, &QAction::triggered, this, nullptr);
+            action->setEnabled(isRemove ? secret_.HasSelection() && !isReadOnly()
+                                        : secret_.Length() > 0);
+            connect(action, &QAction::triggered, this, [this, isRemove] {
+                if (isRemove)
+                    secret_.DeleteSelection();
+                else
+                    secret_.SelectAll();
+                ShowMasked();
+            });
+        }
+    }
     for (QAction* action : menu->actions()) {
         if (paste.isEmpty() || !action->text().startsWith(paste))
             continue;
@@ -512,6 +581,14 @@ void EditWidget::dropEvent(QDropEvent* event) {
     QString text = event->mimeData()->text();
     if (typedOnly || isReadOnly() || !Accept(text)) {
         event->ignore();
+        return;
+    }
+    if (masked_) {
+        secret_.MoveTo(maskStart_ + std::size_t(cursorPositionAt(event->position().toPoint())),
+                       false);
+        MaskedInsert(text);
+        ShowMasked();
+        event->acceptProposedAction();
         return;
     }
     QMimeData held;

@@ -2,6 +2,7 @@
 // The Qt widgets behind the controls, and the drawing they share. Only the layer includes it.
 
 #include "vcl/ExtCtrls.h"
+#include "vcl/SecretText.h"
 #include "vcl/StdCtrls.h"
 
 #include <functional>
@@ -108,6 +109,11 @@ private:
 // reaches Qt as one insertion, at the next turn of the event loop or as soon as anything else
 // happens to the field: Qt lays out the whole text at every change, so one insertion per key
 // would cost the text's length at every key.
+//
+// A password field (masked) keeps its text out of Qt altogether (vcl/SecretEdit.cpp): the
+// text, caret and selection live in a SecretText, and Qt holds only mask characters for the
+// stretch around the caret that can show, so Qt's text, undo history and layouts never hold the
+// password, and neither the typing nor the idle field costs more for a long entry.
 class EditWidget : public QLineEdit {
 public:
     EditWidget();
@@ -115,15 +121,24 @@ public:
     void SetTypedOnly(bool on);
     // Puts typed characters that wait into the text.
     void Flush();
+    // The text as the program has it, and the program setting it.
+    String Text();
+    void SetTextFromCode(const String& text);
+    // Keeps the text out of Qt (a password field), or hands it back.
+    void SetMasked(bool on);
 
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool IsPassword() const { return echoMode() != QLineEdit::Normal; }
@@ -132,9 +147,21 @@ private:
     bool Accept(QString& text) const;
     void PasteFrom(const QString& text);
 
+    // The masked field's own editing.
+    bool MaskedKey(QKeyEvent* event);
+    void MaskedInsert(QStringView text);
+    // Qt's masks, caret and selection for the secret's stretch around the caret.
+    void ShowMasked();
+    // Qt moved the caret or the selection (a click, a drag): the secret follows.
+    void TakeMaskedCaret();
+    std::size_t MaskWindow() const;
+
     bool typedOnly = false;
     QString waiting_;
     QTimer flush_;
+    bool masked_ = false;
+    SecretText secret_;
+    std::size_t maskStart_ = 0; // the character of the secret that Qt's first mask stands for
 };
 
 // Enter clicks the focused button, as the platform's buttons do.

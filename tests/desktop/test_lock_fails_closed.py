@@ -90,6 +90,34 @@ class FailsClosed(unittest.TestCase):
                     wait_for(lambda: gone(guard), 5, "the guard to end")
                     self.assertEqual(d.lock_calls(), 0, what)
 
+    def test_the_guard_cannot_be_taken_away_quietly(self):
+        with Desktop() as d:
+            d.write_settings({"PW": {"LOCK": hash_password(PASSWORD)}})
+            with self.subTest("the guard killed first, then the program"):
+                d.start()
+                to_lock_window(d)
+                first = d.guard_pid()
+                os.kill(first, signal.SIGKILL)
+                second = wait_for(lambda: d.guard_pid() not in (None, first) and d.guard_pid(),
+                                  1.0, "a new guard")
+                self.assertEqual(d.log().count("lock's guard (process %d) has ended" % first), 1,
+                                 d.log())
+                self.assertEqual(d.lock_calls(), 0)
+                self.assertEqual(kill(d), second)
+                wait_for(lambda: d.lock_calls() == 1, 1.0, "the desktop's lock from the new guard")
+            with self.subTest("the guard stopped: the program locks the session itself"):
+                d.start()
+                to_lock_window(d)
+                guard = d.guard_pid()
+                os.kill(guard, signal.SIGSTOP)
+                try:
+                    wait_for(lambda: d.lock_calls() == 2, 1.5, "the program's own lock")
+                finally:
+                    os.kill(guard, signal.SIGCONT)
+                enter_password(d, PASSWORD)
+                main_window(d)
+                self.assertEqual(d.lock_calls(), 2)
+
     def test_no_password_no_lock_on_a_kill_in_the_away_display(self):
         with Desktop() as d:
             d.start()

@@ -7,15 +7,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return pred();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+size_t Lines(const std::string& text) {
+    return size_t(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Waits for the guard to end after the connection closed: then it has run what it runs.
 int AwaitGuard(const vcl::LockGuard& guard) {
@@ -120,6 +140,80 @@ TEST_F(LockGuardTest, SaysSoWhenNoDesktopLockCanBeFound) {
     guard.Close();
     AwaitGuard(guard);
     EXPECT_NE(err.Text().find("xdg-screensaver lock"), std::string::npos);
+}
+
+// Killed first, the guard is replaced at once by one that knows the screen is locked, so that
+// a kill of the program right after still locks the session; the program says so, once.
+TEST_F(LockGuardTest, AKilledGuardIsReplacedAtOnceByOneThatKnowsTheLock) {
+    CapturedStderr err(home_.Root() / "stderr");
+    vcl::LockGuard guard;
+    ASSERT_TRUE(guard.Start());
+    guard.SetLocked(true);
+    const int first = guard.Pid();
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    ASSERT_TRUE(WaitFor([&] { return guard.Pid() != first; }, std::chrono::milliseconds(500)))
+        << "no new guard";
+    guard.Close();
+    AwaitGuard(guard);
+    EXPECT_EQ(Calls(), "locked\n");
+    const std::string text = err.Text();
+    EXPECT_EQ(Lines(text), 1u) << text;
+    EXPECT_NE(text.find("lock's guard (process " + std::to_string(first) + ") has ended"),
+              std::string::npos)
+        << text;
+}
+
+// A stopped guard could not lock anything: the program locks the session itself as soon as
+// its screen is locked, and a stopped guard while the screen is open changes nothing.
+TEST_F(LockGuardTest, TheProgramLocksTheSessionItselfWhenTheGuardIsStopped) {
+    vcl::LockGuard guard;
+    ASSERT_TRUE(guard.Start());
+    ASSERT_EQ(kill(guard.Pid(), SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(Calls(), "");
+    guard.SetLocked(true);
+    EXPECT_TRUE(WaitFor([&] { return Calls() == "locked\n"; }, std::chrono::milliseconds(1500)))
+        << Calls();
+    kill(guard.Pid(), SIGCONT);
+    guard.SetLocked(false);
+    guard.Close();
+    AwaitGuard(guard);
+    EXPECT_EQ(Calls(), "locked\n");
+}
+
+// The other way round: the guard locks the session when the program is stopped while its
+// screen is locked, and again when the program is then killed.
+TEST_F(LockGuardTest, TheGuardLocksTheSessionWhenTheProgramIsStoppedWhileLocked) {
+    int pidPipe[2];
+    ASSERT_EQ(pipe(pidPipe), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        vcl::LockGuard guard;
+        if (!guard.Start())
+            _exit(1);
+        guard.SetLocked(true);
+        const int pid = guard.Pid();
+        if (write(pidPipe[1], &pid, sizeof pid) != sizeof pid)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(pidPipe[1]);
+    int guardPid = 0;
+    ASSERT_EQ(read(pidPipe[0], &guardPid, sizeof guardPid), ssize_t(sizeof guardPid));
+    close(pidPipe[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Calls(), "");
+    ASSERT_EQ(kill(program, SIGSTOP), 0);
+    EXPECT_TRUE(WaitFor([&] { return Calls() == "locked\n"; }, std::chrono::milliseconds(1500)))
+        << Calls();
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    EXPECT_TRUE(
+        WaitFor([&] { return Calls() == "locked\nlocked\n"; }, std::chrono::milliseconds(1500)))
+        << Calls();
+    WaitFor([&] { return kill(guardPid, 0) != 0; }, std::chrono::milliseconds(2000));
 }
 
 // The guard outlives nothing of the program: no file of the program kept open (a pipe the

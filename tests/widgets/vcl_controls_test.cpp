@@ -5,6 +5,7 @@
 #include "vcl_fixture.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace {
 
@@ -220,6 +221,79 @@ TEST_F(EditTest, PasswordCharShowsForEveryTypedCharacter) {
     EXPECT_EQ(vcltest::DisplayedText(edit), "secret1");
     edit->SetPasswordChar('#');
     EXPECT_EQ(vcltest::DisplayedText(edit), "#######");
+}
+
+// A password field edits a text that Qt never holds: the keys that move the caret, select and
+// delete act on the hidden text as on a shown one, also far inside a long entry, and Qt holds
+// no more masks than the field can show, whatever the length.
+TEST_F(EditTest, PasswordFieldEditsItsHiddenText) {
+    using vcltest::Key;
+    struct Step {
+        std::variant<String, Key> what;
+        bool shift = false;
+    };
+    struct Case {
+        const char* name;
+        String before; // typed first
+        std::vector<Step> steps;
+        String after;
+    };
+    const String longText(5000, 'a');
+    const std::vector<Case> cases = {
+        {"insert inside", "abc", {{vcltest::KeyLeft}, {vcltest::KeyLeft}, {String("X")}}, "aXbc"},
+        {"home and delete", "abc", {{vcltest::KeyHome}, {vcltest::KeyDelete}}, "bc"},
+        {"backspace inside", "abc", {{vcltest::KeyLeft}, {vcltest::KeyBackspace}}, "ac"},
+        {"selection replaced",
+         "abc",
+         {{vcltest::KeyLeft, true}, {vcltest::KeyLeft, true}, {String("Z")}},
+         "aZ"},
+        {"selection to the start deleted",
+         "abcd",
+         {{vcltest::KeyLeft}, {vcltest::KeyHome, true}, {vcltest::KeyBackspace}},
+         "d"},
+        {"two-byte characters",
+         "秘密pass",
+         {{vcltest::KeyHome}, {vcltest::KeyRight}, {vcltest::KeyBackspace}, {String("ひ")}},
+         "ひ密pass"},
+        {"far inside a long entry",
+         longText + "b",
+         {{vcltest::KeyHome}, {String("X")}, {vcltest::KeyEnd}, {vcltest::KeyBackspace}},
+         "X" + longText},
+        {"a long entry selected and replaced",
+         longText,
+         {{vcltest::KeyEnd}, {vcltest::KeyHome, true}, {String("new")}},
+         "new"},
+    };
+    edit->SetPasswordChar('*');
+    ShowForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->SetText("");
+        vcltest::TypeText(edit, c.before);
+        for (const Step& step : c.steps) {
+            if (const auto* text = std::get_if<String>(&step.what))
+                vcltest::TypeText(edit, *text);
+            else
+                vcltest::PressKey(edit, std::get<Key>(step.what), step.shift);
+        }
+        EXPECT_TRUE(edit->Text() == c.after) << edit->Text().substr(0, 40);
+        const String shown = vcltest::DisplayedText(edit);
+        EXPECT_EQ(shown, String(shown.size(), '*'));
+        EXPECT_LE(shown.size(), 200u);
+        const auto characters = std::count_if(c.after.begin(), c.after.end(),
+                                              [](char b) { return (b & 0xC0) != 0x80; });
+        if (characters < 20)
+            EXPECT_EQ(shown.size(), size_t(characters));
+    }
+    // A click puts the caret where the masks are, as in a shown text.
+    edit->SetText("");
+    vcltest::TypeText(edit, longText);
+    vcltest::ClickAt(edit, 2, 12);
+    vcltest::TypeText(edit, "X");
+    const String text = edit->Text();
+    EXPECT_EQ(text.size(), longText.size() + 1);
+    EXPECT_NE(text.find('X'), String::npos);
+    EXPECT_NE(text.find('X'), text.size() - 1) << "the click moved the caret";
 }
 
 // What CP932 cannot hold becomes "?" in a plain field, one per character, however it comes

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <string.h>
 
 namespace {
 
@@ -21,6 +22,8 @@ public:
     // many input bytes to skip (0 stops) after appending its own replacement.
     template <class OnBad> bool Run(std::string_view in, std::string& out, OnBad onBad) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        // A password passes through here: the text grows in place and the buffer is wiped.
+        out.reserve(out.size() + in.size());
         char* src = const_cast<char*>(in.data());
         size_t left = in.size();
         char buffer[256];
@@ -33,13 +36,16 @@ public:
                 if (errno == E2BIG)
                     continue;
                 size_t skip = onBad(std::string_view(src, left), out);
-                if (skip == 0)
+                if (skip == 0) {
+                    explicit_bzero(buffer, sizeof buffer);
                     return false;
+                }
                 iconv(cd_, nullptr, nullptr, nullptr, nullptr);
                 src += skip;
                 left -= skip;
             }
         }
+        explicit_bzero(buffer, sizeof buffer);
         return true;
     }
 
@@ -59,12 +65,15 @@ Converter& FromCp932() {
 
 } // namespace
 
+bool Utf8ToCp932(std::string_view text, std::string& out) {
+    out.clear();
+    return ToCp932().Valid() &&
+           ToCp932().Run(text, out, [](std::string_view, std::string&) { return size_t{0}; });
+}
+
 std::optional<std::string> Utf8ToCp932(std::string_view text) {
     std::string out;
-    if (!ToCp932().Valid())
-        return std::nullopt;
-    bool ok = ToCp932().Run(text, out, [](std::string_view, std::string&) { return size_t{0}; });
-    if (!ok)
+    if (!Utf8ToCp932(text, out))
         return std::nullopt;
     return out;
 }

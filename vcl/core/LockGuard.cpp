@@ -1,15 +1,23 @@
 #include "vcl/LockGuard.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace vcl {
 
@@ -17,21 +25,68 @@ namespace {
 
 constexpr char kLockOn = 'L';
 constexpr char kLockOff = 'U';
+constexpr char kPing = 'P';   // from the program while locked
+constexpr char kAnswer = 'A'; // the guard's answer to the pings it has read
+
+constexpr auto kPingEvery = std::chrono::milliseconds(250);
+constexpr auto kAnswerWithin = std::chrono::seconds(1);
 
 // The terminal's signals: the guard ignores them, the commands it runs get them as usual.
 constexpr int kTerminalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTSTP};
 
-// Runs a command with the guard's standard error and waits for it: true when it exits with 0.
-bool RunCommand(const char* const argv[]) {
-    const pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        for (int sig : kTerminalSignals)
-            signal(sig, SIG_DFL);
-        execvp(argv[0], const_cast<char* const*>(argv));
-        _exit(127);
+using Clock = std::chrono::steady_clock;
+
+// Standard error without stdio: a process forked from one with threads may find a stream's
+// lock taken for good.
+void Say(const char* const parts[]) {
+    char line[512];
+    size_t used = 0;
+    for (const char* const* part = parts; *part; ++part) {
+        const size_t n = std::min(std::strlen(*part), sizeof line - 1 - used);
+        std::memcpy(line + used, *part, n);
+        used += n;
     }
+    line[used++] = '\n';
+    for (size_t done = 0; done < used;) {
+        const ssize_t n = write(STDERR_FILENO, line + done, used - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += size_t(n);
+    }
+}
+
+void SendByte(int fd, char byte, bool* ok = nullptr) {
+    ssize_t n;
+    do {
+        n = send(fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (ok)
+        *ok = n == 1;
+}
+
+// Runs a command with this process's standard error and waits for it: true when it exits
+// with 0. posix_spawn, since the program runs it from a thread.
+bool RunCommand(const char* const argv[]) {
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0)
+        return false;
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int sig : kTerminalSignals)
+        sigaddset(&defaults, sig);
+    sigaddset(&defaults, SIGCHLD);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    const int failed =
+        posix_spawnp(&pid, argv[0], nullptr, &attr, const_cast<char* const*>(argv), environ);
+    posix_spawnattr_destroy(&attr);
+    if (failed)
+        return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
@@ -40,29 +95,28 @@ bool RunCommand(const char* const argv[]) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The desktop's own lock, in the order of preference.
-void LockDesktop() {
-    const char* custom = std::getenv("MORIVAN_LOCK_COMMAND");
-    if (custom && *custom) {
-        const char* argv[] = {"/bin/sh", "-c", custom, nullptr};
-        if (RunCommand(argv))
-            return;
-        std::fprintf(stderr, "morivan: the program ended while the screen was locked, and "
-                             "MORIVAN_LOCK_COMMAND failed: the session is not locked\n");
-        return;
-    }
-    const char* session = std::getenv("XDG_SESSION_ID");
-    if (session && *session) {
-        const char* argv[] = {"loginctl", "lock-session", session, nullptr};
-        if (RunCommand(argv))
-            return;
-    }
-    const char* argv[] = {"xdg-screensaver", "lock", nullptr};
-    if (RunCommand(argv))
-        return;
-    std::fprintf(stderr, "morivan: the program ended while the screen was locked, and neither "
-                         "`loginctl lock-session` nor `xdg-screensaver lock` could lock the "
-                         "session: it is not locked\n");
+// Stopped by a signal (SIGSTOP, SIGTSTP ...); a debugger's stop is not counted.
+bool ProcessStopped(pid_t pid) {
+    char path[64] = "/proc/";
+    char digits[24];
+    int len = 0;
+    for (unsigned long value = unsigned(pid); value || !len; value /= 10)
+        digits[len++] = char('0' + value % 10);
+    size_t at = std::strlen(path);
+    while (len)
+        path[at++] = digits[--len];
+    std::memcpy(path + at, "/stat", 6);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char stat[512];
+    const ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (n <= 0)
+        return false;
+    stat[n] = 0;
+    const char* end = std::strrchr(stat, ')');
+    return end && end[1] == ' ' && end[2] == 'T';
 }
 
 void CloseOtherFiles(int keep) {
@@ -73,12 +127,16 @@ void CloseOtherFiles(int keep) {
         close(fd);
 }
 
-// The guard process: waits for the program's end and locks the session if it came locked.
-[[noreturn]] void RunGuard(int fd) {
+// The guard process: answers the program's pings, and locks the session when the program
+// ends, or is stopped, while its screen is locked. Runs in a process forked from the program,
+// which may have had threads: system calls only, no stdio, no locks.
+[[noreturn]] void RunGuard(int fd, pid_t program, bool locked) {
     // Its own session: the terminal's Ctrl+C, hang-up and job control leave it alone, and it
-    // keeps no terminal or folder busy. Standard error stays, for its one message.
+    // keeps no terminal or folder busy. Standard error stays, for its messages.
     setsid();
     prctl(PR_SET_NAME, "morivan-guard", 0, 0, 0);
+    for (int sig = 1; sig < NSIG; ++sig)
+        signal(sig, SIG_DFL); // no handler of the program's runs here
     for (int sig : kTerminalSignals)
         signal(sig, SIG_IGN);
     sigset_t none;
@@ -97,88 +155,299 @@ void CloseOtherFiles(int keep) {
         dup2(fd, 3);
         fd = 3;
     }
+    fcntl(fd, F_SETFD, FD_CLOEXEC); // the commands it runs do not keep the connection
     CloseOtherFiles(fd);
 
-    bool locked = false;
+    bool lockedForStop = false;
     char buffer[64];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
+        pollfd from{fd, POLLIN, 0};
+        const int ready = poll(&from, 1, locked ? int(kPingEvery.count()) : -1);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break; // the program has ended
+            bool pinged = false;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] == kLockOn) {
+                    locked = true;
+                } else if (buffer[i] == kLockOff) {
+                    locked = false;
+                    lockedForStop = false;
+                } else if (buffer[i] == kPing) {
+                    pinged = true;
+                }
+            }
+            if (pinged)
+                SendByte(fd, kAnswer);
+        }
+        if (!locked)
             continue;
-        if (n <= 0)
-            break; // the program has ended
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] == kLockOn)
-                locked = true;
-            else if (buffer[i] == kLockOff)
-                locked = false;
+        if (!ProcessStopped(program)) {
+            lockedForStop = false;
+        } else if (!lockedForStop) {
+            lockedForStop = true;
+            LockSession("the program was stopped while the screen was locked");
         }
     }
     close(fd);
     if (locked)
-        LockDesktop();
+        LockSession("the program ended while the screen was locked");
     _exit(0);
 }
 
 } // namespace
 
+bool LockSession(const char* why) {
+    const char* custom = std::getenv("MORIVAN_LOCK_COMMAND");
+    if (custom && *custom) {
+        const char* argv[] = {"/bin/sh", "-c", custom, nullptr};
+        if (RunCommand(argv))
+            return true;
+        const char* line[] = {"morivan: ", why,
+                              ", and MORIVAN_LOCK_COMMAND failed: the session is not locked",
+                              nullptr};
+        Say(line);
+        return false;
+    }
+    const char* session = std::getenv("XDG_SESSION_ID");
+    const char* loginctl[] = {"loginctl", "lock-session", session && *session ? session : nullptr,
+                              nullptr};
+    const char* xdg[] = {"xdg-screensaver", "lock", nullptr};
+    const char* dm[] = {"dm-tool", "lock", nullptr};
+    const char* xfce[] = {"xflock4", nullptr};
+    for (const char* const* command : {loginctl, xdg, dm, xfce}) {
+        if (RunCommand(command))
+            return true;
+    }
+    const char* line[] = {"morivan: ", why,
+                          ", and none of `loginctl lock-session`, `xdg-screensaver lock`, "
+                          "`dm-tool lock` and `xflock4` could lock the session: it is not locked",
+                          nullptr};
+    Say(line);
+    return false;
+}
+
+// The program's side: the connection, the guard's process and the thread that watches it.
+struct LockGuard::Watch {
+    std::mutex mutex;
+    int fd = -1;
+    pid_t pid = -1;
+    bool locked = false;
+    bool closing = false;
+    int wake[2] = {-1, -1};
+    std::thread thread;
+
+    // Forks a guard that knows the state of the lock. Called with the mutex held.
+    bool Fork() {
+        int ends[2];
+        // The program's end is close-on-exec: a program it starts must not keep the guard
+        // waiting.
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return false;
+        const pid_t program = getpid();
+        const pid_t child = fork();
+        if (child < 0) {
+            close(ends[0]);
+            close(ends[1]);
+            return false;
+        }
+        if (child == 0) {
+            close(ends[0]);
+            RunGuard(ends[1], program, locked);
+        }
+        close(ends[1]);
+        fd = ends[0];
+        pid = child;
+        return true;
+    }
+
+    // The guard has ended: a new one at once, and one line to say so.
+    void Replace() {
+        pid_t old;
+        bool forked;
+        bool lockedNow;
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            old = pid;
+            close(fd);
+            fd = -1;
+            forked = Fork();
+            lockedNow = locked;
+        }
+        // Its end closed the connection; the process follows within moments.
+        for (int tries = 0; tries < 100 && waitpid(old, nullptr, WNOHANG) == 0; ++tries)
+            usleep(1000);
+        char oldText[16], newText[16];
+        std::snprintf(oldText, sizeof oldText, "%d", int(old));
+        std::snprintf(newText, sizeof newText, "%d", int(pid));
+        if (forked) {
+            const char* line[] = {"morivan: the lock's guard (process ",
+                                  oldText,
+                                  ") has ended; a new one watches the lock (process ",
+                                  newText,
+                                  ")",
+                                  nullptr};
+            Say(line);
+            return;
+        }
+        const char* line[] = {"morivan: the lock's guard (process ", oldText,
+                              ") has ended and no new one can be started: if the program ends "
+                              "while the screen is locked, the session stays open",
+                              nullptr};
+        Say(line);
+        if (lockedNow)
+            LockSession("the lock's guard is gone while the screen is locked");
+    }
+
+    void Run() {
+        Clock::time_point lastPing{};
+        bool waiting = false; // a ping sent and no answer read since
+        Clock::time_point waitingSince{};
+        bool sessionLocked = false; // by the program itself, this lock
+        for (;;) {
+            int connection;
+            bool lockedNow;
+            pid_t guard;
+            {
+                std::lock_guard<std::mutex> hold(mutex);
+                if (closing)
+                    return;
+                connection = fd;
+                lockedNow = locked;
+                guard = pid;
+            }
+            int timeout = -1;
+            const auto now = Clock::now();
+            if (lockedNow && connection >= 0) {
+                auto next = lastPing + kPingEvery;
+                if (waiting)
+                    next = std::min(next, waitingSince + kAnswerWithin);
+                timeout = int(std::max<long>(
+                    0, std::chrono::ceil<std::chrono::milliseconds>(next - now).count()));
+            }
+            pollfd ready[2] = {{wake[0], POLLIN, 0}, {connection, POLLIN, 0}};
+            if (poll(ready, connection >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR)
+                return;
+            if (ready[0].revents) {
+                char drain[16];
+                while (read(wake[0], drain, sizeof drain) > 0) {
+                }
+            }
+            if (connection >= 0 && ready[1].revents) {
+                char buffer[64];
+                const ssize_t n = recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                    Replace();
+                    waiting = false;
+                    continue;
+                }
+                if (n > 0 && std::memchr(buffer, kAnswer, size_t(n))) {
+                    waiting = false;
+                    sessionLocked = false;
+                }
+            }
+            if (!lockedNow) {
+                waiting = false;
+                sessionLocked = false;
+                continue;
+            }
+            const auto at = Clock::now();
+            if (at - lastPing >= kPingEvery) {
+                SendByte(connection, kPing);
+                lastPing = at;
+                if (!waiting) {
+                    waiting = true;
+                    waitingSince = at;
+                }
+            }
+            const bool silent = waiting && at - waitingSince >= kAnswerWithin;
+            if (!sessionLocked && (silent || ProcessStopped(guard))) {
+                sessionLocked = true;
+                LockSession("the lock's guard does not answer while the screen is locked");
+            }
+        }
+    }
+
+    void Wake() {
+        const char byte = 1;
+        if (write(wake[1], &byte, 1) < 0) {
+            // Full: the thread wakes all the same.
+        }
+    }
+};
+
 LockGuard::~LockGuard() {
-    if (fd_ >= 0)
-        close(fd_);
+    Close();
 }
 
 bool LockGuard::Start() {
-    if (fd_ >= 0)
+    if (watch_)
         return true;
-    int ends[2];
-    // The program's end is close-on-exec: a program it starts must not keep the guard waiting.
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        std::fprintf(stderr, "morivan: cannot start the lock's guard: %s\n", std::strerror(errno));
-        return false;
-    }
+    auto* watch = new Watch;
     std::fflush(nullptr); // nothing buffered is written twice
-    const pid_t pid = fork();
-    if (pid < 0) {
-        std::fprintf(stderr, "morivan: cannot start the lock's guard: %s\n", std::strerror(errno));
-        close(ends[0]);
-        close(ends[1]);
+    bool forked;
+    {
+        std::lock_guard<std::mutex> hold(watch->mutex);
+        forked = watch->Fork();
+    }
+    if (!forked || pipe2(watch->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        const char* line[] = {"morivan: cannot start the lock's guard: ", std::strerror(errno),
+                              nullptr};
+        Say(line);
+        if (watch->fd >= 0)
+            close(watch->fd);
+        delete watch;
         return false;
     }
-    if (pid == 0) {
-        close(ends[0]);
-        RunGuard(ends[1]);
-    }
-    close(ends[1]);
-    fd_ = ends[0];
-    pid_ = pid;
-    locked_ = false;
-    lostReported_ = false;
+    watch->thread = std::thread([watch] { watch->Run(); });
+    watch_ = watch;
     return true;
 }
 
+int LockGuard::Pid() const {
+    if (!watch_)
+        return closedPid_;
+    std::lock_guard<std::mutex> hold(watch_->mutex);
+    return watch_->pid;
+}
+
 void LockGuard::SetLocked(bool locked) {
-    if (locked == locked_)
+    if (!watch_)
         return;
-    locked_ = locked;
-    if (fd_ < 0)
-        return;
-    const char byte = locked ? kLockOn : kLockOff;
-    ssize_t n;
-    do {
-        n = send(fd_, &byte, 1, MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    if (n != 1 && !lostReported_) {
-        lostReported_ = true;
-        std::fprintf(stderr, "morivan: the lock's guard has gone: if the program ends while the "
-                             "screen is locked, the session stays open\n");
+    {
+        std::lock_guard<std::mutex> hold(watch_->mutex);
+        if (locked == watch_->locked)
+            return;
+        watch_->locked = locked;
+        // Sent at once, so that an end right after it finds the guard told. A guard gone by
+        // now is replaced by the watch, and the new one is told as it is made.
+        if (watch_->fd >= 0)
+            SendByte(watch_->fd, locked ? kLockOn : kLockOff);
     }
+    watch_->Wake();
 }
 
 void LockGuard::Close() {
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = -1;
-    locked_ = false;
+    if (!watch_)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(watch_->mutex);
+        watch_->closing = true;
+    }
+    watch_->Wake();
+    watch_->thread.join();
+    closedPid_ = watch_->pid;
+    if (watch_->fd >= 0)
+        close(watch_->fd);
+    close(watch_->wake[0]);
+    close(watch_->wake[1]);
+    delete watch_;
+    watch_ = nullptr;
 }
 
 LockGuard& ProgramLockGuard() {

@@ -28,7 +28,8 @@ Lock: bench/password_check_bench and bench/return_click_bench (offscreen platfor
 
 Typing: bench/typing_burst_bench (offscreen platform): a burst of keys into the lock's entry
 field holding 0 and 40,000 characters, the cost per key and the time to show the burst after
-its last key, against a bare QLineEdit fed key by key.
+its last key, against a bare QLineEdit fed key by key; bench/long_entry_bench: 100,000 and
+300,000 keys typed, then the idle field's CPU, the memory grown and the time of OK.
 
 The exit status is 1 when a target is missed.
 """
@@ -73,6 +74,8 @@ TARGETS = {
     "click": 1.2,       # return click, times one check
     "burst_key": 2.0,   # cost per key of a burst at 40,000 characters, times at none
     "burst_shown_s": 0.100,  # a burst shown after its last key, at 40,000 characters
+    "long_idle": 1.5,   # idle CPU of the entry after 300,000 keys, times an empty one's (noise)
+    "long_ok_s": 0.050,  # OK at 300,000 characters, beyond one check of them
 }
 
 # The start runs: name, executable (under the build folder), what the report calls it.
@@ -733,6 +736,8 @@ def main():
         click = run_json([os.path.join(bench, "return_click_bench"), str(args.lock_runs)], env)
         print("typing: a burst into the lock's entry ...", flush=True)
         typing = run_json([os.path.join(bench, "typing_burst_bench")], env)
+        print("typing: 100,000 and 300,000 keys into the lock's entry ...", flush=True)
+        long_entry = run_json([os.path.join(bench, "long_entry_bench"), "5"], env)
         loads.append(load_average())
 
         # Start: no window manager, so that the map is the client's own.
@@ -798,6 +803,11 @@ def main():
     burst_ratio = typing["at_40000"]["burst_per_key_us"] / typing["at_0"]["burst_per_key_us"]
     burst_shown = typing["at_40000"]["shown_after_last_key_ms"] / 1e3
 
+    empty, longest = long_entry["keys_0"], long_entry["keys_300000"]
+    long_idle_ratio = longest["idle_cpu_percent"] / max(empty["idle_cpu_percent"], 0.05)
+    long_ok_over = (longest["ok_ms"] - longest["check_ms"]) / 1e3
+    long_growth_ok = all(long_entry["keys_%d" % k]["rss_growth_kib"] * 1024 <= k * 1.05 + 8192
+                         for k in (100000, 300000))
     ok = {
         "away": away_ratio <= TARGETS["away"],
         "ticks": ticks >= TARGETS["ticks"],
@@ -807,6 +817,8 @@ def main():
         "click": click_ratio <= TARGETS["click"],
         "burst": burst_ratio <= TARGETS["burst_key"] and burst_shown <= TARGETS["burst_shown_s"],
         "lock_idle": idle_prog <= TARGETS["lock_idle"],
+        "long": (long_idle_ratio <= TARGETS["long_idle"] and long_ok_over <= TARGETS["long_ok_s"]
+                 and long_growth_ok),
     }
     m = machine()
     seconds = args.seconds
@@ -876,6 +888,14 @@ def main():
             typing["at_40000"]["burst_per_key_us"], burst_ratio,
             typing["at_0"]["burst_per_key_us"], TARGETS["burst_key"], burst_shown * 1e3,
             TARGETS["burst_shown_s"] * 1e3, verdict(ok["burst"])),
+        "| typing, 300,000 keys into the lock's entry: idle CPU afterwards (empty: %.2f %%);"
+        " memory grown (100,000 keys: %d KiB); OK (one check of it: %.0f ms) | %.2f %%;"
+        " %d KiB; %.0f ms | | | | | %.2fx empty | idle <= %.1fx empty, memory <= the entry's"
+        " bytes, OK <= one check + %.0f ms | %s |" % (
+            empty["idle_cpu_percent"], long_entry["keys_100000"]["rss_growth_kib"],
+            longest["check_ms"], longest["idle_cpu_percent"], longest["rss_growth_kib"],
+            longest["ok_ms"], long_idle_ratio, TARGETS["long_idle"],
+            TARGETS["long_ok_s"] * 1e3, verdict(ok["long"])),
         "",
         "Start, %d interleaved rounds after one warm-up run of each; the first complete frame"
         " is the last change of the window's image read every millisecond after the map"

@@ -180,6 +180,31 @@ TEST_F(Form2Lock, BurstOfTypingIsTakenWholeBeforeTheClick) {
     EXPECT_TRUE(Form1->Visible());
 }
 
+// However long the entry grows, OK checks it whole and empties the field, Qt holds no more
+// than the masks that can show, and the right password opens the lock afterwards.
+TEST_F(Form2Lock, EntriesOfAnyLengthAreCheckedWhole) {
+    StartLocked();
+    AwayAndBack(2);
+    for (const size_t keys : {size_t(100000), size_t(300000)}) {
+        SCOPED_TRACE(keys);
+        const String chunk(1000, 'a');
+        for (size_t typed = 0; typed < keys; typed += chunk.size())
+            vcltest::TypeText(Form2->Edit1, chunk);
+        EXPECT_EQ(Form2->Edit1->Text().size(), keys);
+        EXPECT_LE(vcltest::DisplayedText(Form2->Edit1).size(), 200u);
+        const int beeps = vcltest::BeepCount();
+        vcltest::Click(Form2->BitBtn1);
+        EXPECT_EQ(vcltest::BeepCount(), beeps + 1);
+        EXPECT_EQ(Form2->Label1->Caption(), "パスワードが不正です");
+        EXPECT_EQ(Form2->Edit1->Text(), "");
+        EXPECT_EQ(vcltest::DisplayedText(Form2->Edit1), "");
+    }
+    vcltest::TypeText(Form2->Edit1, "Himitsu1");
+    vcltest::Click(Form2->BitBtn1);
+    EXPECT_FALSE(Form2->Visible());
+    EXPECT_TRUE(Form1->Visible());
+}
+
 // The lock's entry takes typed text only: a password left on the clipboard does not open it.
 TEST_F(Form2Lock, EntryTakesNoPaste) {
     StartLocked();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string.h>
+#include <sys/mman.h>
 
 namespace vcl {
 
@@ -12,6 +13,27 @@ namespace {
 
 bool Continues(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// A long text has pages of its own: the system takes them back whole when it goes, and the
+// heap keeps no stretch of freed room that held it. Pages are only counted once written.
+constexpr std::size_t kOwnPagesFrom = 64 * 1024;
+
+char* Allocate(std::size_t capacity) {
+    if (capacity < kOwnPagesFrom)
+        return static_cast<char*>(std::malloc(capacity));
+    void* pages =
+        mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : static_cast<char*>(pages);
+}
+
+void Release(char* data, std::size_t capacity) {
+    if (!data)
+        return;
+    if (capacity < kOwnPagesFrom)
+        std::free(data);
+    else
+        munmap(data, capacity);
 }
 
 std::size_t CharactersIn(std::string_view utf8) {
@@ -59,14 +81,16 @@ SecretText::Place SecretText::PlaceOf(std::size_t ch) const {
 void SecretText::Reserve(std::size_t bytes) {
     if (bytes <= capacity_)
         return;
-    const std::size_t capacity = std::max({bytes, capacity_ + capacity_ / 2, std::size_t(32)});
-    char* grown = static_cast<char*>(std::malloc(capacity));
+    std::size_t capacity = std::max({bytes, capacity_ + capacity_ / 2, std::size_t(32)});
+    if (capacity >= kOwnPagesFrom)
+        capacity = (capacity + 4095) / 4096 * 4096;
+    char* grown = Allocate(capacity);
     if (!grown)
         throw std::bad_alloc();
     if (size_)
         std::memcpy(grown, data_, size_);
-    Wipe(data_, capacity_);
-    std::free(data_);
+    Wipe(data_, size_);
+    Release(data_, capacity_);
     data_ = grown;
     capacity_ = capacity;
 }
@@ -140,8 +164,8 @@ void SecretText::SelectAll() {
 }
 
 void SecretText::Clear() {
-    Wipe(data_, capacity_);
-    std::free(data_);
+    Wipe(data_, size_); // the rest was never written, or wiped as it was given up
+    Release(data_, capacity_);
     data_ = nullptr;
     size_ = capacity_ = chars_ = 0;
     cursor_ = anchor_ = Place{};

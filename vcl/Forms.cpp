@@ -32,7 +32,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), icon_(std::make_unique<T
         Live()->setWindowIcon(icon_->Empty() ? QIcon() : QIcon(QPixmap(icon_->Xpm())));
     };
     EnsureWidget();
-    grab_ = std::make_unique<vcl::InputGrab>(*this, widget_, [this] { MapAgain(); });
+    grab_ = std::make_unique<vcl::InputGrab>(*this, widget_, [this](bool anew) { MapAgain(anew); });
     ApplyWindowFlags();
     ApplySizeConstraints();
 }
@@ -250,11 +250,13 @@ void TForm::ShownAgain() {
     RestoreIfMinimized();
 }
 
-void TForm::MapAgain() {
+void TForm::MapAgain(bool anew) {
     QWidget* const window = Live();
     const bool applying = applying_;
     applying_ = true;
     window->hide();
+    if (QWindow* handle = window->windowHandle(); anew && handle)
+        handle->destroy(); // its native window is gone: the show makes a new one
     applying_ = applying;
     ShowWindowNow();
 }

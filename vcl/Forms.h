@@ -133,7 +133,7 @@ protected:
     void ShowInWindowState();
     void BringToFront();
     void FocusOnShow();
-    void MapAgain();
+    void MapAgain(bool anew = false);
     void PlaceClientArea();
 
     String caption_;

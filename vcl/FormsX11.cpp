@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
 
 #include <chrono>
 #include <mutex>
@@ -141,6 +142,14 @@ void UngrabInput() {
     XFlush(display);
 }
 
+void MapRaised(unsigned long window) {
+    Display* display = QtDisplay();
+    if (!display || !window)
+        return;
+    XMapRaised(display, window);
+    XFlush(display);
+}
+
 namespace {
 
 class EventCounter : public QAbstractNativeEventFilter {
@@ -165,12 +174,17 @@ unsigned long EventsSeen() {
 
 namespace {
 
+std::function<void(unsigned long, bool)>& LostHandler() {
+    static std::function<void(unsigned long, bool)> handler;
+    return handler;
+}
+
 // The watcher of the root's children: a connection of its own, read on a thread of its own.
 class TopKeeper {
 public:
     ~TopKeeper() { Stop(); }
 
-    void Set(const std::vector<unsigned long>& windows) {
+    void Set(const std::vector<KeptWindow>& windows) {
         if (windows.empty()) {
             Stop();
             return;
@@ -222,6 +236,79 @@ private:
 
     bool Ours(Window window) const { return (window & ~mask_) == (base_ & ~mask_); }
 
+    bool Kept(Window window, KeptWindow* kept = nullptr) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const KeptWindow& w : windows_) {
+            if (w.window == window) {
+                if (kept)
+                    *kept = w;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The program's thread decides: a window it has hidden itself meanwhile stays hidden.
+    void Lost(Window window, bool destroyed) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, destroyed] {
+                if (LostHandler())
+                    LostHandler()(window, destroyed);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Another client moved or resized a kept window, or took it from the root.
+    void PutBack(const KeptWindow& kept) {
+        if (kept.width > 0)
+            XMoveResizeWindow(display_, kept.window, kept.x, kept.y, unsigned(kept.width),
+                              unsigned(kept.height));
+    }
+
+    void Undo(const XEvent& event, bool& restack) {
+        const Window root = DefaultRootWindow(display_);
+        KeptWindow kept;
+        switch (event.type) {
+        case UnmapNotify:
+            if (Kept(event.xunmap.window))
+                Lost(event.xunmap.window, false);
+            break;
+        case DestroyNotify:
+            if (Kept(event.xdestroywindow.window))
+                Lost(event.xdestroywindow.window, true);
+            break;
+        case ReparentNotify:
+            if (event.xreparent.parent != root && Kept(event.xreparent.window, &kept)) {
+                XReparentWindow(display_, kept.window, root, kept.x, kept.y);
+                XSync(display_, False);
+                Lost(kept.window, false); // mapped again and focused where it belongs now
+                restack = true;
+            }
+            break;
+        case FocusOut:
+            // Another client took the focus from the window in front (a window manager that
+            // falls back to its own window when ours was unmapped, say): it goes back at once,
+            // before the next key. A move among the program's own windows is the program's.
+            if (event.xfocus.window == focused_) {
+                Window now = 0;
+                int revert = 0;
+                XGetInputFocus(display_, &now, &revert);
+                if (now != focused_ && (now <= PointerRoot || !Ours(now)))
+                    XSetInputFocus(display_, focused_, RevertToParent, CurrentTime);
+            }
+            break;
+        case ConfigureNotify:
+            if (Kept(event.xconfigure.window, &kept) && kept.width > 0 &&
+                (event.xconfigure.x != kept.x || event.xconfigure.y != kept.y ||
+                 event.xconfigure.width != kept.width || event.xconfigure.height != kept.height))
+                PutBack(kept);
+            break;
+        default:
+            break;
+        }
+    }
+
     void Run() {
         pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
         for (;;) {
@@ -229,6 +316,7 @@ private:
             while (XPending(display_)) {
                 XEvent event;
                 XNextEvent(display_, &event);
+                Undo(event, restack);
                 if (event.type == MapNotify)
                     restack |= !Ours(event.xmap.window);
                 else if (event.type == ConfigureNotify)
@@ -247,6 +335,21 @@ private:
                 char why = 0;
                 if (read(wake_[0], &why, 1) == 1 && why == 'q')
                     return;
+                // A new list: every window where it belongs now, whatever happened meanwhile.
+                std::vector<KeptWindow> windows;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    windows = windows_;
+                }
+                for (const KeptWindow& kept : windows)
+                    PutBack(kept);
+                // The window in front holds the focus: its loss to another client is watched.
+                const Window front = windows.empty() ? 0 : windows.back().window;
+                if (front != focused_) {
+                    focused_ = front;
+                    if (front)
+                        XSelectInput(display_, front, FocusChangeMask);
+                }
                 Restack();
             }
         }
@@ -256,36 +359,41 @@ private:
     // the windows already in order are not uncovered on the way. A window gone meanwhile only
     // makes an error, which goes to the process's Xlib error handler (Qt's, which ignores it).
     void Restack() {
-        std::vector<unsigned long> windows;
+        std::vector<KeptWindow> windows;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             windows = windows_;
         }
         if (windows.empty())
             return;
-        XRaiseWindow(display_, windows.back());
+        XRaiseWindow(display_, windows.back().window);
         for (size_t i = windows.size() - 1; i-- > 0;) {
             XWindowChanges changes{};
-            changes.sibling = windows[i + 1];
+            changes.sibling = windows[i + 1].window;
             changes.stack_mode = Below;
-            XConfigureWindow(display_, windows[i], CWSibling | CWStackMode, &changes);
+            XConfigureWindow(display_, windows[i].window, CWSibling | CWStackMode, &changes);
         }
         XFlush(display_);
     }
 
     Display* display_ = nullptr;
     unsigned long mask_ = 0, base_ = 0;
+    Window focused_ = 0;
     int wake_[2] = {-1, -1};
     std::thread thread_;
     std::mutex mutex_;
-    std::vector<unsigned long> windows_;
+    std::vector<KeptWindow> windows_;
 };
 
 } // namespace
 
-void KeepOnTop(const std::vector<unsigned long>& bottomToTop) {
+void KeepOnTop(const std::vector<KeptWindow>& bottomToTop) {
     static TopKeeper keeper;
     keeper.Set(bottomToTop);
+}
+
+void OnKeptWindowLost(std::function<void(unsigned long, bool)> handler) {
+    LostHandler() = std::move(handler);
 }
 
 #else
@@ -306,7 +414,10 @@ void UngrabInput() {}
 unsigned long EventsSeen() {
     return 0;
 }
-void KeepOnTop(const std::vector<unsigned long>&) {}
+
+void MapRaised(unsigned long) {}
+void KeepOnTop(const std::vector<KeptWindow>&) {}
+void OnKeptWindowLost(std::function<void(unsigned long, bool)>) {}
 
 #endif
 

@@ -2,6 +2,7 @@
 // The few things the layer's forms and its screen lock need of X11 that Qt does not do. Each
 // does nothing off X11.
 
+#include <functional>
 #include <vector>
 
 struct _XDisplay; // Xlib's Display
@@ -53,10 +54,22 @@ void UngrabInput();
 // map or unmap of its windows, which is what a grab of the program's could be released by.
 unsigned long EventsSeen();
 
+// A window the program keeps, and where it belongs (no width: wherever it is).
+struct KeptWindow {
+    unsigned long window = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 // Keeps the given windows (children of the root, bottom to top) above every other client's
 // window: each map or restack of another client's top-level window restacks them at once, on a
-// thread of its own with its own connection, so that a busy event loop delays nothing. An
-// empty list stops watching.
-void KeepOnTop(const std::vector<unsigned long>& bottomToTop);
+// thread of its own with its own connection, so that a busy event loop delays nothing. What
+// another client does to them is undone there at once as well: a kept window moved, resized
+// or reparented goes back; one unmapped or destroyed is told to the handler (on the program's
+// thread, which knows whether it still wants the window). An empty list stops watching.
+void KeepOnTop(const std::vector<KeptWindow>& bottomToTop);
+void OnKeptWindowLost(std::function<void(unsigned long window, bool destroyed)> handler);
+
+// Maps a window again and raises it.
+void MapRaised(unsigned long window);
 
 } // namespace vcl::x11

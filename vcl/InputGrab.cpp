@@ -18,7 +18,7 @@ bool CanStack() {
     return QGuiApplication::platformName() != QLatin1String("offscreen");
 }
 
-InputGrab::InputGrab(TForm& form, QWidget* window, std::function<void()> mapAgain)
+InputGrab::InputGrab(TForm& form, QWidget* window, std::function<void(bool)> mapAgain)
     : form_(form), window_(window), mapAgain_(std::move(mapAgain)) {}
 
 InputGrab::~InputGrab() {
@@ -50,9 +50,17 @@ bool InputGrab::MapAgainIfNew() {
     if (!bypassedWindow_ || remapping_ || NativeWindow() == bypassedWindow_)
         return false;
     remapping_ = true;
-    mapAgain_();
+    mapAgain_(false);
     remapping_ = false;
     return true;
+}
+
+// The old window is gone with its override-redirect attribute; the new one gets it as it maps.
+void InputGrab::Remake() {
+    if (!window_->isVisible())
+        return;
+    bypassedWindow_ = 0;
+    mapAgain_(true);
 }
 
 // No window manager sizes a window that bypasses it. A full-screen holding window covers the
@@ -64,7 +72,15 @@ void InputGrab::FitFullScreen() {
     QWidget* board = main ? main->ClientWidget()->window() : window_;
     const QRect screen = (board->screen() ? board->screen() : window_->screen())->geometry();
     form_.Live()->setGeometry(screen);
+    fitted_[0] = screen.x();
+    fitted_[1] = screen.y();
+    fitted_[2] = screen.width();
+    fitted_[3] = screen.height();
     x11::MoveResize(bypassedWindow_, screen.x(), screen.y(), screen.width(), screen.height());
+}
+
+QRect InputGrab::Fitted() const {
+    return bypassedWindow_ ? QRect(fitted_[0], fitted_[1], fitted_[2], fitted_[3]) : QRect();
 }
 
 // A full-screen holding window follows its monitor's new size; nothing else places it.
@@ -116,7 +132,7 @@ void InputGrab::ApplyBypass() {
         SyncBypass(); // now or at the next show
         return;
     }
-    mapAgain_();
+    mapAgain_(false);
 }
 
 // Before the window maps: its override-redirect attribute as the form wants it.

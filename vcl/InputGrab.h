@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QRect;
 class QWidget;
 class TForm;
 
@@ -26,8 +27,8 @@ class InputGrab {
 public:
     // window: the form's own top-level widget, which lives as long as the form, for reading it
     // (changes go through the form's Live(), as every change to a widget). mapAgain hides
-    // the window and shows it again as the form shows it.
-    InputGrab(TForm& form, QWidget* window, std::function<void()> mapAgain);
+    // the window and shows it again as the form shows it, with a new native window when asked.
+    InputGrab(TForm& form, QWidget* window, std::function<void(bool anew)> mapAgain);
     ~InputGrab();
     InputGrab(const InputGrab&) = delete;
     InputGrab& operator=(const InputGrab&) = delete;
@@ -46,12 +47,15 @@ public:
     void AfterShow();      // the window is on screen
     void AfterHide();      // the window has gone
     void BorderChanged();  // the border style changed
+    void Remake();         // another client destroyed the window: a new one maps in its place
 
     // For the program's hold (Shield): its state now, the form's window, the native window
     // made to bypass the window manager (0 when none).
     void HoldMoved(TInputGrabState state);
     QWidget* Window() const { return window_; }
     unsigned long long BypassedWindow() const { return bypassedWindow_; }
+    // Where the bypassing window was put full screen (empty when it was not).
+    QRect Fitted() const;
 
 private:
     bool Bypasses() const;
@@ -64,11 +68,12 @@ private:
 
     TForm& form_;
     QWidget* window_;
-    std::function<void()> mapAgain_;
+    std::function<void(bool)> mapAgain_;
     bool requested_ = false;
     TInputGrabState state_ = igsNone;
     unsigned long long bypassedWindow_ = 0; // the native window made override-redirect
     bool remapping_ = false;                // mapping a window made anew again, bypassing
+    int fitted_[4] = {0, 0, 0, 0};          // x, y, width, height
 };
 
 } // namespace vcl

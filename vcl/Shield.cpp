@@ -73,6 +73,9 @@ protected:
     }
     void keyPressEvent(QKeyEvent*) override {} // swallowed: nothing behind gets it
 
+public:
+    QRect place; // the monitor it covers
+
 private:
     std::function<void()> onClick_;
     bool pressed_ = false;
@@ -176,16 +179,57 @@ InputGrab* Front() {
 // The root's children to keep above every other client's: the covers, then the holding forms
 // that bypass the window manager, the one shown last on top.
 void UpdateStacking() {
-    std::vector<unsigned long> windows;
+    std::vector<x11::KeptWindow> windows;
     if (S().period || S().coverForm) {
         for (const QPointer<Cover>& cover : S().covers)
             if (cover && cover->isVisible())
-                windows.push_back(cover->winId());
-        for (InputGrab* member : S().members)
-            if (member->BypassedWindow() && member->Window()->isVisible())
-                windows.push_back(member->BypassedWindow());
+                windows.push_back({cover->winId(), cover->place.x(), cover->place.y(),
+                                   cover->place.width(), cover->place.height()});
+        for (InputGrab* member : S().members) {
+            if (member->BypassedWindow() && member->Window()->isVisible()) {
+                const QRect fitted = member->Fitted();
+                windows.push_back({member->BypassedWindow(), fitted.x(), fitted.y(), fitted.width(),
+                                   fitted.height()});
+            }
+        }
     }
     x11::KeepOnTop(windows);
+}
+
+void PlaceCovers();
+
+// Another client unmapped or destroyed a cover or a holding window: it is mapped again, or
+// made anew, unless the program has let go of it meanwhile.
+void WindowLost(unsigned long window, bool destroyed) {
+    State& s = S();
+    if (!s.period && !s.coverForm)
+        return;
+    for (QPointer<Cover>& cover : s.covers) {
+        if (!cover || cover->winId() != window || !cover->isVisible())
+            continue;
+        if (destroyed) {
+            delete cover.data();
+            s.coveredSerial = -1; // placed anew
+            PlaceCovers();
+        } else {
+            x11::MapRaised(window);
+            UpdateStacking(); // under the holding windows again
+        }
+        return;
+    }
+    const std::vector<InputGrab*> members = s.members;
+    for (InputGrab* member : members) {
+        if (member->BypassedWindow() != window || !member->Window()->isVisible())
+            continue;
+        if (destroyed) {
+            member->Remake();
+        } else {
+            x11::MapRaised(window);
+            member->Activate(); // the focus went with the unmap
+        }
+        UpdateStacking();
+        return;
+    }
 }
 
 void Keep();
@@ -321,6 +365,7 @@ void PlaceCovers() {
             cover->hide();
             continue;
         }
+        cover->place = areas[i];
         cover->setGeometry(areas[i]);
         if (!cover->isVisible()) {
             cover->show();
@@ -343,6 +388,7 @@ void Join(InputGrab* member) {
     static HiddenWindowInput* const dropper = [] {
         auto* filter = new HiddenWindowInput;
         qApp->installEventFilter(filter);
+        x11::OnKeptWindowLost(WindowLost);
         return filter;
     }();
     (void)dropper;

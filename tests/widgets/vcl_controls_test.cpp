@@ -282,8 +282,9 @@ TEST_F(EditTest, PasswordFieldEditsItsHiddenText) {
         EXPECT_LE(shown.size(), 200u);
         const auto characters = std::count_if(c.after.begin(), c.after.end(),
                                               [](char b) { return (b & 0xC0) != 0x80; });
-        if (characters < 20)
+        if (characters < 20) {
             EXPECT_EQ(shown.size(), size_t(characters));
+        }
     }
     // A click puts the caret where the masks are, as in a shown text.
     edit->SetText("");

@@ -269,12 +269,32 @@ TEST(ProfilePlace, BareNameLivesInPrivateFolderUnderXdgConfigHome) {
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     ASSERT_EQ(stat(home.SettingsPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
 
-    // A file that was readable by others is private after the next write.
-    chmod(home.SettingsPath().c_str(), 0644);
-    TIniFile("MORIVAN.ini").WriteString("S", "k", "w");
-    ASSERT_EQ(stat(home.SettingsPath().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+// A folder and a file that others could read (made so by hand, a copy, a restore) are private
+// again after the next write; the folders above the program's own are the user's business.
+TEST(ProfilePlace, AWriteLeavesTheFileAndItsFolderPrivate) {
+    struct Modes {
+        mode_t folder, file;
+    };
+    for (const Modes found :
+         {Modes{0755, 0644}, Modes{0777, 0666}, Modes{0700, 0640}, Modes{0750, 0600}}) {
+        SCOPED_TRACE(testing::Message() << std::oct << found.folder << " " << found.file);
+        TempHome home;
+        PutFile(home.SettingsPath(), "[S]\r\nk=v\r\n");
+        chmod(home.ConfigDir().parent_path().c_str(), 0755);
+        chmod(home.ConfigDir().c_str(), found.folder);
+        chmod(home.SettingsPath().c_str(), found.file);
+        TIniFile("MORIVAN.ini").WriteString("S", "k", "w");
+        struct stat st;
+        ASSERT_EQ(stat(home.SettingsPath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        ASSERT_EQ(stat(home.ConfigDir().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        ASSERT_EQ(stat(home.ConfigDir().parent_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << "XDG_CONFIG_HOME stays as it was";
+        EXPECT_EQ(FileBytes(home.SettingsPath()), "[S]\r\nk=w\r\n");
+    }
 }
 
 TEST(ProfilePlace, WithoutXdgConfigHomeTheFolderIsUnderHomeDotConfig) {

@@ -323,9 +323,17 @@ bool WriteValues(const std::string& fileName, std::string_view section,
         errno = ENOENT;
         return false;
     }
-    if (fileName.find('/') == std::string::npos &&
-        !profile::MakePrivateDirectories(profile::WindowsDirectory()))
-        return false;
+    if (fileName.find('/') == std::string::npos) {
+        const std::string folder = profile::WindowsDirectory();
+        if (!profile::MakePrivateDirectories(folder))
+            return false;
+        // The program's own folder is private, also one found open to others; the owner's
+        // own bits stay (a folder made read-only still refuses the write). One that is not
+        // ours to change does not stop the write.
+        struct stat found;
+        if (stat(folder.c_str(), &found) == 0 && (found.st_mode & 077) != 0)
+            chmod(folder.c_str(), found.st_mode & 0700);
+    }
 
     // A symbolic link (a settings file kept elsewhere) stays a link: the write goes to the
     // file it points at.

@@ -1,5 +1,6 @@
 #include "board/CommandLine.h"
 
+#include "board/Autostart.h"
 #include "vcl/CommandLine.h"
 #include "vcl/Session.h"
 
@@ -13,11 +14,11 @@
 namespace {
 
 constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1; // no display, or the answer could not be written
+constexpr int kExitFailure = 1; // no display, an answer or the autostart entry not written
 constexpr int kExitUsage = 2;
 
-const char kUsage[] =
-    "使い方 / usage: morivan [--help | --version] [Qt のオプション / Qt options]\n";
+const char kUsage[] = "使い方 / usage: morivan [--help | --version | --autostart on|off] "
+                      "[Qt のオプション / Qt options]\n";
 
 const char kHelp[] =
     "\n"
@@ -29,6 +30,9 @@ const char kHelp[] =
     "オプション / options:\n"
     "  -h, --help     この説明を表示して終了 / show this help and exit\n"
     "  -v, --version  バージョンを表示して終了 / show the version and exit\n"
+    "  --autostart on|off\n"
+    "                 ログインしたときに起動する / しない (XDG の自動起動、画面は不要)\n"
+    "                 start at login, or no longer (XDG autostart; needs no display)\n"
     "\n"
     "Qt の標準のオプション（-style Fusion、-platform offscreen、-display :1、-reverse など）は\n"
     "Qt に渡します。 / Qt's standard options (-style Fusion, -platform offscreen,\n"
@@ -36,7 +40,8 @@ const char kHelp[] =
     "\n"
     "終了コード / exit status:\n"
     "  0  正常終了 / success\n"
-    "  1  画面に接続できません / cannot open the display (or the answer could not be written)\n"
+    "  1  画面に接続できません / cannot open the display (or the answer could not be written,\n"
+    "     the start at login could not be set, the running board does not answer)\n"
     "  2  オプションの誤り / invalid command line\n"
     "\n"
     "詳しくは / see also: man morivan\n";
@@ -57,8 +62,8 @@ String displayReached; // the display CheckStart found, by one name however it w
 } // namespace
 
 int CheckStart(int argc, char* argv[]) {
-    const vcl::ParsedCommandLine line =
-        vcl::ParseCommandLine(argc, argv, {{"h", "help"}, {"v", "version"}});
+    const vcl::ParsedCommandLine line = vcl::ParseCommandLine(
+        argc, argv, {{"h", "help"}, {"v", "version"}, {"", "autostart", "on|off"}});
     switch (line.fault) {
     case vcl::CommandLineFault::None:
         break;
@@ -70,6 +75,13 @@ int CheckStart(int argc, char* argv[]) {
         return Refuse("引数は取りません / unexpected argument", line.offending);
     case vcl::CommandLineFault::MissingValue:
         return Refuse("このオプションには値が必要です / option needs a value", line.offending);
+    }
+    if (!line.given.empty() && line.given.front() == "autostart") { // neither --help nor --version
+        const String& value = line.values.at("autostart");
+        if (value != "on" && value != "off")
+            return Refuse("--autostart は on か off です / --autostart takes on or off",
+                          value.empty() ? String("\"\"") : value);
+        return SetAutostart(value == "on") ? kExitOk : kExitFailure;
     }
     if (!line.given.empty()) {
         // --help wins over --version, whichever came first.

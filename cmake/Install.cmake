@@ -34,6 +34,14 @@ if(NOT MORIVAN_RELEASE_DATE)
   message(FATAL_ERROR "packaging/changelog: no dated entry")
 endif()
 
+# The program writes its autostart entry from the menu entry, under the same id.
+file(READ ${CMAKE_SOURCE_DIR}/packaging/morivan.desktop MORIVAN_MENU_ENTRY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/packaging/morivan.desktop)
+configure_file(${CMAKE_SOURCE_DIR}/board/MenuEntry.h.in
+               ${CMAKE_BINARY_DIR}/generated/board/MenuEntry.h @ONLY)
+target_include_directories(morivan_windows PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
 install(TARGETS morivan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/morivan.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${MORIVAN_APP_ID}.desktop)

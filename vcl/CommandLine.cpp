@@ -108,15 +108,26 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const argv[],
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     std::vector<QCommandLineOption> options;
-    for (const CommandLineSwitch& s : known)
-        options.emplace_back(
-            QStringList{QString::fromStdString(s.shortName), QString::fromStdString(s.longName)});
+    for (const CommandLineSwitch& s : known) {
+        QStringList names{QString::fromStdString(s.longName)};
+        if (!s.shortName.empty())
+            names.prepend(QString::fromStdString(s.shortName));
+        options.emplace_back(names, QString(), QString::fromStdString(s.valueName));
+    }
     for (const QCommandLineOption& option : options)
         parser.addOption(option);
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
-        // The only other fault of value-less switches: "--version=1".
+        // The other faults: "--version=1", or "--autostart" last, without its value.
+        for (const CommandLineSwitch& s : known)
+            if (unknown.isEmpty() && !s.valueName.empty() && !ours.empty() &&
+                (ours.back() == "--" + s.longName ||
+                 (!s.shortName.empty() && ours.back() == "-" + s.shortName))) {
+                result.fault = CommandLineFault::MissingValue;
+                result.offending = ours.back();
+                return result;
+            }
         result.fault =
             unknown.isEmpty() ? CommandLineFault::UnexpectedValue : CommandLineFault::UnknownOption;
         const String name = unknown.isEmpty() ? String() : unknown.first().toStdString();
@@ -141,9 +152,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const argv[],
         result.offending = parser.positionalArguments().first().toStdString();
         return result;
     }
-    for (std::size_t i = 0; i < known.size(); ++i)
-        if (parser.isSet(options[i]))
-            result.given.push_back(known[i].longName);
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        if (!parser.isSet(options[i]))
+            continue;
+        result.given.push_back(known[i].longName);
+        if (!known[i].valueName.empty())
+            result.values[known[i].longName] = parser.value(options[i]).toStdString();
+    }
     return result;
 }
 

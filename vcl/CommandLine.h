@@ -5,14 +5,17 @@
 
 #include "vcl/System.h"
 
+#include <map>
 #include <vector>
 
 namespace vcl {
 
-// A switch without a value, as "-v" and "--version".
+// A switch, as "-v" and "--version"; with a value name, one that takes a value
+// ("--autostart on" or "--autostart=on").
 struct CommandLineSwitch {
-    String shortName;
+    String shortName; // may be empty
     String longName;
+    String valueName = "";
 };
 
 enum class CommandLineFault {
@@ -20,11 +23,12 @@ enum class CommandLineFault {
     UnknownOption,
     UnexpectedArgument,
     UnexpectedValue,
-    MissingValue, // a toolkit option that takes a value came last
+    MissingValue, // an option that takes a value came last
 };
 
 struct ParsedCommandLine {
-    std::vector<String> given; // long names of the switches given, in the order of `known`
+    std::vector<String> given;       // long names of the switches given, in the order of `known`
+    std::map<String, String> values; // the last value of each switch given that takes one
     // The toolkit's own options (-style Fusion, -platform offscreen, -reverse, -display :1),
     // with their values, as typed; they go to the application object.
     std::vector<String> toolkit;

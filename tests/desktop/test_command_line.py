@@ -4,11 +4,13 @@ status 2, and a program that cannot reach a display says so in one line and ends
 never with Qt's abort and its core file. Where a display is there, the program still starts
 whichever way the platform is chosen."""
 
+import configparser
 import os
 import re
 import resource
 import shutil
 import signal
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -26,6 +28,54 @@ def free_display():
     while os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
         n += 1
     return ":%d" % n
+
+
+def desktop_id():
+    """The menu entry's id, as the build sets it."""
+    with open(os.path.join(SOURCE_ROOT, "cmake", "Install.cmake"), encoding="utf-8") as f:
+        return re.search(r"set\(MORIVAN_APP_ID (\S+) CACHE", f.read()).group(1)
+
+
+def exec_arguments(value):
+    """An Exec value's arguments as the desktop entry format reads them: the string's escapes
+    undone, then words, a quoted one with `"`, backquote, `$` and backslash escaped inside."""
+    text = re.sub(r"\\(.)", lambda m: {"s": " ", "n": "\n", "t": "\t", "r": "\r"}.get(
+        m.group(1), m.group(1)), value)
+    args, i = [], 0
+    while i < len(text):
+        if text[i] == " ":
+            i += 1
+        elif text[i] == '"':
+            word, i = "", i + 1
+            while text[i] != '"':
+                if text[i] == "\\" and text[i + 1] in '"`$\\':
+                    i += 1
+                word += text[i]
+                i += 1
+            args.append(word)
+            i += 1
+        else:
+            end = text.find(" ", i)
+            end = len(text) if end < 0 else end
+            args.append(text[i:end])
+            i = end
+    return [a.replace("%%", "%") for a in args]
+
+
+def run_in_read_only(folder, args, env, cwd):
+    """Runs args with folder read-only: a read-only mount of it for root, whom modes do not
+    stop, else its mode."""
+    if os.geteuid() == 0:
+        script = ('mount --bind "$0" "$0" && mount -o remount,ro,bind "$0" "$0" && '
+                  'exec "$@"')
+        return subprocess.run(["unshare", "-m", "sh", "-c", script, folder] + args, env=env,
+                              cwd=cwd, capture_output=True, text=True, timeout=30)
+    os.chmod(folder, 0o555)
+    try:
+        return subprocess.run(args, env=env, cwd=cwd, capture_output=True, text=True,
+                              timeout=30)
+    finally:
+        os.chmod(folder, 0o755)
 
 
 def allow_core_files():
@@ -70,7 +120,8 @@ class Bare(unittest.TestCase):
 
 
 class Answers(Bare):
-    USAGE = "使い方 / usage: morivan [--help | --version] [Qt のオプション / Qt options]"
+    USAGE = ("使い方 / usage: morivan [--help | --version | --autostart on|off] "
+             "[Qt のオプション / Qt options]")
 
     # arguments, exit status, lines that stdout begins with, texts that stderr holds
     CASES = [
@@ -99,6 +150,9 @@ class Answers(Bare):
         (["-reverse=1"], 2, [], ["unknown option: -reverse=1\n", USAGE]),
         (["--platform=offscreen"], 2, [], ["unknown option: --platform=offscreen\n", USAGE]),
         (["-v", "-style"], 2, [], ["option needs a value: -style\n", USAGE]),
+        (["--autostart"], 2, [], ["option needs a value: --autostart\n", USAGE]),
+        (["--autostart", "maybe"], 2, [], ["--autostart takes on or off: maybe\n", USAGE]),
+        (["--autostart=ON"], 2, [], ["--autostart takes on or off: ON\n", USAGE]),
     ]
 
     def test_each_command_line_answers_with_its_status_and_touches_nothing(self):
@@ -127,7 +181,8 @@ class Answers(Bare):
         self.assertIn("away board", version[1])
         help_text = self.run_program(["--help"]).stdout
         for text in ("-h, --help", "-v, --version", "show the version and exit",
-                     "バージョンを表示", "cannot open the display", "man morivan"):
+                     "バージョンを表示", "cannot open the display", "man morivan",
+                     "--autostart on|off", "start at login"):
             self.assertIn(text, help_text)
 
     def test_an_answer_that_cannot_be_written_fails(self):
@@ -135,6 +190,90 @@ class Answers(Bare):
             res = subprocess.run([Desktop.binary(), "--version"], env=self.env(), cwd=self.cwd,
                                  stdout=full, stderr=subprocess.PIPE, timeout=30)
         self.assertEqual(res.returncode, 1)
+
+
+class Autostart(Bare):
+    """--autostart on|off writes or removes the XDG autostart entry, with no display at all."""
+
+    def setUp(self):
+        super().setUp()
+        self.folder = os.path.join(self.home, "config", "autostart")
+        self.entry = os.path.join(self.folder, "%s.desktop" % desktop_id())
+
+    def entry_keys(self):
+        entry = configparser.RawConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(self.entry, encoding="utf-8")
+        return entry["Desktop Entry"]
+
+    def test_on_writes_the_menu_entry_that_starts_this_program_and_off_removes_it(self):
+        for round in range(2):  # a second "on" replaces the entry, a second "off" is no fault
+            with self.subTest(round=round):
+                res = self.run_program(["--autostart", "on"])
+                self.assertEqual((res.returncode, res.stderr), (0, ""))
+                self.assertIn(self.entry, res.stdout)
+                subprocess.run(["desktop-file-validate", self.entry], check=True)
+                self.assertEqual(stat.S_IMODE(os.stat(self.entry).st_mode), 0o644)
+                keys = self.entry_keys()
+                with open(os.path.join(SOURCE_ROOT, "packaging", "morivan.desktop"),
+                          encoding="utf-8") as f:
+                    menu = configparser.RawConfigParser(interpolation=None)
+                    menu.optionxform = str
+                    menu.read_string(f.read())
+                for key in ("Name", "Icon", "Type", "Comment[ja]"):
+                    self.assertEqual(keys[key], menu["Desktop Entry"][key], key)
+                # not on PATH here: the program by its whole path
+                self.assertEqual(exec_arguments(keys["Exec"]),
+                                 [os.path.realpath(Desktop.binary())])
+                self.assertEqual(os.listdir(self.folder), [os.path.basename(self.entry)],
+                                 "no temporary file left")
+                self.assertEqual(os.listdir(self.home), ["config"], "no settings written")
+                self.assertEqual(os.listdir(self.runtime), [])
+        for round in range(2):
+            with self.subTest(off=round):
+                res = self.run_program(["--autostart=off"])
+                self.assertEqual((res.returncode, res.stderr), (0, ""))
+                self.assertFalse(os.path.exists(self.entry))
+
+    def test_the_exec_line_is_the_name_on_path_or_the_quoted_path(self):
+        odd = os.path.join(self.tmp, 'a "b" $c 100% d\\e `f`')
+        os.makedirs(odd)
+        shutil.copy(Desktop.binary(), os.path.join(odd, "morivan"))
+        for path, program, expected in (
+                (os.path.dirname(Desktop.binary()), Desktop.binary(), "morivan"),
+                ("/usr/bin", os.path.join(odd, "morivan"), None)):
+            with self.subTest(program=program):
+                res = subprocess.run([program, "--autostart", "on"],
+                                     env=self.env({"PATH": path}), cwd=self.cwd,
+                                     capture_output=True, text=True, timeout=30)
+                self.assertEqual(res.returncode, 0, res.stderr)
+                subprocess.run(["desktop-file-validate", self.entry], check=True)
+                exec_value = self.entry_keys()["Exec"]
+                if expected:
+                    self.assertEqual(exec_value, expected)
+                else:
+                    self.assertEqual(exec_arguments(exec_value), [program])
+
+    def test_a_folder_that_cannot_be_written_is_said_and_nothing_changes(self):
+        os.makedirs(self.folder)
+        with open(self.entry, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=kept\nExec=true\n")
+        for value in ("on", "off"):
+            with self.subTest(value=value):
+                res = run_in_read_only(self.folder, [Desktop.binary(), "--autostart", value],
+                                       self.env(), self.cwd)
+                self.assertEqual(res.returncode, 1, res.stdout + res.stderr)
+                self.assertEqual(res.stdout, "")
+                self.assertRegex(res.stderr, r"^morivan: .*cannot set the start at login: %s.*: "
+                                 r"Read-only file system\n$" % re.escape(self.folder))
+                self.assertEqual(self.entry_keys()["Name"], "kept")
+        # a file where the folder should be
+        shutil.rmtree(self.folder)
+        with open(self.folder, "w"):
+            pass
+        res = self.run_program(["--autostart", "on"])
+        self.assertEqual(res.returncode, 1)
+        self.assertIn("Not a directory", res.stderr)
 
 
 class NoDisplay(Bare):

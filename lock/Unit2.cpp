@@ -13,6 +13,13 @@ namespace {
 
 constexpr const char* kNotLockedNotice =
     "キーボードとマウスを占有できません。画面はロックされていません";
+constexpr const char* kSessionLockNotice = "コンポジタのセッションロックで画面をロックしています";
+constexpr const char* kOverlayNotice =
+    "最前面のレイヤーで画面をロックしています。終了するとデスクトップのロックがかかります";
+constexpr const char* kTakesOverNotice =
+    "このデスクトップでは画面を占有できないため、デスクトップのロックに切り替えます";
+constexpr const char* kTookOverNotice =
+    "このデスクトップでは画面を占有できないため、デスクトップのロックをかけました";
 
 } // namespace
 
@@ -125,7 +132,23 @@ void TForm2::FormCloseQuery(TObject*, bool& CanClose) {
     CanClose = false;
 }
 
-// A lock that cannot hold says so instead of pretending.
+// A lock that cannot hold says so instead of pretending; on a Wayland desktop the notice
+// tells which lock is in force.
 void TForm2::FormInputGrabChange(TObject*) {
-    Label2->SetVisible(InputGrabState() == igsFailed);
+    const TScreenLockKind kind = ScreenLockKind();
+    const bool failed = InputGrabState() == igsFailed;
+    const char* notice = nullptr;
+    if (!failed && kind == slkSessionLock)
+        notice = kSessionLockNotice;
+    else if (!failed && kind == slkOverlay)
+        notice = kOverlayNotice;
+    else if (failed && kind != slkGrab)
+        notice = SessionLockState() == slsLocked   ? kTookOverNotice
+                 : SessionLockState() == slsFailed ? kNotLockedNotice
+                                                   : kTakesOverNotice;
+    else if (failed)
+        notice = kNotLockedNotice;
+    if (notice)
+        Label2->SetCaption(notice);
+    Label2->SetVisible(notice != nullptr);
 }

@@ -1,4 +1,5 @@
 #include "vcl/Application.h"
+#include "vcl/ScreenLock.h"
 
 #include "vcl/CommandLine.h"
 #include "vcl/Forms.h"
@@ -75,6 +76,8 @@ void TApplication::Initialize() {
         return;
     prepared = true;
     QApplication::setQuitOnLastWindowClosed(false);
+    // What the window system offers for the lock, read once.
+    vcl::screenlock::Probe();
     // The toolkit's own texts (the entry fields' menus, the standard buttons) in Japanese, as
     // the rest of the program; whatever the locale, the user interface is Japanese. One .qm
     // file, mapped rather than read; without it the texts stay English.

@@ -217,4 +217,9 @@ void InputGrab::HoldMoved(TInputGrabState state) {
         DispatchEvent(form_.OnInputGrabChange, &form_);
 }
 
+void InputGrab::Retell() {
+    if (state_ != igsNone && state_ != igsTrying)
+        DispatchEvent(form_.OnInputGrabChange, &form_);
+}
+
 } // namespace vcl

@@ -18,6 +18,21 @@ enum TInputGrabState {
                // of any hold (Wayland); still tried now and then
 };
 
+// How the screen locks on this display, decided once from what the window system offers.
+enum TScreenLockKind {
+    slkGrab,            // the program holds the keyboard and the pointer (an X server)
+    slkSessionLock,     // the compositor's session lock: it shows the program's lock alone, sends
+                        // input nowhere else, and stays locked if the program ends
+    slkOverlay,         // the compositor's overlay layer with its input inhibitor: nothing else
+                        // shows or gets input; if the program ends, the guard locks the session
+    slkSessionTakesOver // no hold is possible: the session's own lock takes over
+};
+TScreenLockKind ScreenLockKind();
+
+// Where the session's own lock stands, once it was asked to take over.
+enum TSessionLockState { slsNotAsked, slsAsking, slsLocked, slsFailed };
+TSessionLockState SessionLockState();
+
 namespace vcl {
 
 // The platform stacks windows (the offscreen one keeps no order).
@@ -52,6 +67,8 @@ public:
     // For the program's hold (Shield): its state now, the form's window, the native window
     // made to bypass the window manager (0 when none).
     void HoldMoved(TInputGrabState state);
+    // The hold's state stands, but what the form says of it may change (the session's lock).
+    void Retell();
     QWidget* Window() const { return window_; }
     unsigned long long BypassedWindow() const { return bypassedWindow_; }
     // Where the bypassing window was put full screen (empty when it was not).

@@ -2,9 +2,21 @@
 #include "vcl/FormsX11.h"
 #include "vcl/LockGuard.h"
 #include "vcl/ScreenBlanking.h"
+#include "vcl/Wayland.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
+
+#include <cstdio>
+#include <vector>
 
 #include <algorithm>
 
@@ -31,11 +43,116 @@ bool OnWaylandPlatform() {
     return qGuiApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+void Probe() {
+    if (OnWaylandPlatform())
+        wayland::Probe();
+}
+
+namespace {
+
+TSessionLockState sessionLock = slsNotAsked;
+std::vector<std::function<void()>> waiting; // told when the running takeover ends
+
+void Told(TSessionLockState outcome) {
+    sessionLock = outcome;
+    const auto told = std::move(waiting);
+    waiting.clear();
+    for (const auto& tell : told)
+        if (tell)
+            tell();
+}
+
+bool SessionBusNamed() {
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus")));
+}
+
+// Runs a program without waiting for it; then calls done with whether it exited with 0.
+void Run(const QString& program, const QStringList& arguments, std::function<void(bool)> done) {
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, done](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         done(status == QProcess::NormalExit && code == 0);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, done](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return; // finished follows
+                         process->deleteLater();
+                         done(false);
+                     });
+    process->start(program, arguments);
+}
+
+void LoginctlLock() {
+    QStringList arguments{QStringLiteral("lock-session")};
+    const QString session = qEnvironmentVariable("XDG_SESSION_ID");
+    if (!session.isEmpty())
+        arguments << session;
+    Run(QStringLiteral("loginctl"), arguments, [](bool ok) {
+        if (!ok)
+            std::fprintf(stderr, "morivan: neither the desktop's screen saver service nor "
+                                 "`loginctl lock-session` could lock the session: it is not "
+                                 "locked\n");
+        Told(ok ? slsLocked : slsFailed);
+    });
+}
+
+void BusLock() {
+    const QString service = QStringLiteral("org.freedesktop.ScreenSaver");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        LoginctlLock();
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/org/freedesktop/ScreenSaver"), service, QStringLiteral("Lock"));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (QDBusPendingReply<>(*w).isError())
+            LoginctlLock();
+        else
+            Told(slsLocked);
+    });
+}
+
+} // namespace
+
+void SessionTakesOver(std::function<void()> told) {
+    waiting.push_back(std::move(told));
+    if (sessionLock == slsAsking)
+        return; // the one on its way counts for this one too
+    sessionLock = slsAsking;
+    const QString custom = qEnvironmentVariable("MORIVAN_LOCK_COMMAND");
+    if (!custom.isEmpty()) {
+        Run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), custom}, [](bool ok) {
+            if (!ok)
+                std::fprintf(stderr, "morivan: MORIVAN_LOCK_COMMAND failed: the session is not "
+                                     "locked\n");
+            Told(ok ? slsLocked : slsFailed);
+        });
+    } else if (SessionBusNamed()) {
+        BusLock();
+    } else {
+        LoginctlLock();
+    }
+}
+
+TSessionLockState LockState() {
+    return sessionLock;
+}
+
 bool HoldReachesEverything() {
     if (!qGuiApp)
         return true;
     if (OnWaylandPlatform())
-        return false;
+        return wayland::Offered() != wayland::Offer::Nothing;
 #if VCL_HAVE_X11
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // The X server is Xwayland: it offers the XWAYLAND extension (from version 23.1), and
@@ -58,3 +175,21 @@ bool HoldReachesEverything() {
 }
 
 } // namespace vcl::screenlock
+
+TScreenLockKind ScreenLockKind() {
+    if (vcl::screenlock::OnWaylandPlatform()) {
+        switch (vcl::wayland::Offered()) {
+        case vcl::wayland::Offer::SessionLock:
+            return slkSessionLock;
+        case vcl::wayland::Offer::Overlay:
+            return slkOverlay;
+        case vcl::wayland::Offer::Nothing:
+            return slkSessionTakesOver;
+        }
+    }
+    return vcl::screenlock::HoldReachesEverything() ? slkGrab : slkSessionTakesOver;
+}
+
+TSessionLockState SessionLockState() {
+    return vcl::screenlock::LockState();
+}

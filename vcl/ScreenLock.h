@@ -4,6 +4,10 @@
 // display is the screen saver then, and the lock its lock), and the lock's guard knows it, so
 // that the end of the program locks the session instead of leaving it open.
 
+#include "vcl/InputGrab.h"
+
+#include <functional>
+
 namespace vcl::screenlock {
 
 // The program's hold period began or ended (vcl/Shield.cpp): once each, however often the
@@ -16,7 +20,17 @@ void PeriodEnds();
 // X11 client's reach (the program under Xwayland) and grants no hold to a Wayland client.
 bool HoldReachesEverything();
 
-// Qt's native Wayland platform: no hold at all, and no window placed on a monitor by the client.
+// Qt's native Wayland platform: no window placed on a monitor by the client, and a hold only
+// through the compositor's session lock or its overlay layer (vcl/Wayland.*).
 bool OnWaylandPlatform();
+
+// Reads what the window system offers, once, as the application object is made.
+void Probe();
+
+// The session's own lock, now, where no hold is possible: MORIVAN_LOCK_COMMAND (through
+// /bin/sh -c) when set, else org.freedesktop.ScreenSaver.Lock on the session bus, else
+// `loginctl lock-session`; without waiting for them. `told` is called when the outcome is known.
+void SessionTakesOver(std::function<void()> told);
+TSessionLockState LockState();
 
 } // namespace vcl::screenlock

@@ -4,6 +4,7 @@
 #include "vcl/FormsX11.h"
 #include "vcl/Internal.h"
 #include "vcl/ScreenLock.h"
+#include "vcl/Wayland.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -100,12 +101,22 @@ struct State {
     TForm* coveredForm = nullptr;
     QScreen* coveredScreen = nullptr;
     long coveredSerial = -1;
+    bool coveredHolding = false;
+    // Failing closed: the focus had since the session's lock last took over, the timer that
+    // gives a hand-over between the program's own windows its moment, and when the program
+    // last showed or hid a window of the period itself.
+    bool focusSinceTakeover = true;
+    QTimer* focusTimer = nullptr;
+    long long handOverAt = 0;
 };
 
 State& S() {
     static State state;
     return state;
 }
+
+bool FailingClosed();
+void TakeOver();
 
 // Input that the window system queued for a window the program has hidden since: a key typed
 // just before the click on the black would otherwise reach the hidden board (Enter on its
@@ -115,17 +126,33 @@ class HiddenWindowInput : public QObject {
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         switch (event->type()) {
+        case QEvent::Close:
+            // The compositor closes a window of the locked screen.
+            if (FailingClosed() && event->spontaneous() && object->isWidgetType())
+                TakeOver();
+            return false;
+        case QEvent::WindowStateChange:
+            if (FailingClosed() && object->isWidgetType() &&
+                static_cast<QWidget*>(object)->isMinimized())
+                TakeOver();
+            return false;
         case QEvent::ContextMenu:
             // No menu during the hold: a popup takes the grab over, and Qt lets go of it as the
             // menu closes, which would leave the input free until the hold takes it back.
             if (S().period)
                 return true;
             [[fallthrough]];
+        case QEvent::MouseButtonRelease:
+            // The click on the black: the session's lock first, then the lock window.
+            if (FailingClosed() && S().clickTarget &&
+                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                ControlOf(object) == S().clickTarget)
+                TakeOver();
+            [[fallthrough]];
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
             if (event->spontaneous() && object->isWidgetType() &&
@@ -167,6 +194,72 @@ bool TryGrab() {
 bool GrabStands() {
     return grabOverride < 0 && S().grab == igsHeld && x11::EventsSeen() == S().eventsAtGrab &&
            SteadyMs() - S().grabbedAt < kGrabRenewMs;
+}
+
+// ---- Failing closed ------------------------------------------------------------------------
+
+// A compositor's hold, asked for or had: its surfaces are the locked screen.
+bool WaylandHolding() {
+    const wayland::HoldState state = wayland::State();
+    return S().period && (state == wayland::HoldState::Asking || state == wayland::HoldState::Held);
+}
+
+// The period runs where nothing keeps the rest of the desktop out: the session's own lock
+// takes over whenever the program cannot keep the screen covered.
+bool FailingClosed() {
+    if (!S().period || grabOverride >= 0)
+        return false;
+    if (screenlock::OnWaylandPlatform())
+        return !WaylandHolding();
+    return !screenlock::HoldReachesEverything(); // Xwayland
+}
+
+void TellNotice() {
+    const std::vector<InputGrab*> members = S().members;
+    for (InputGrab* member : members)
+        member->Retell();
+}
+
+void TakeOver() {
+    S().focusSinceTakeover = false;
+    screenlock::SessionTakesOver([] { TellNotice(); });
+    TellNotice();
+}
+
+bool OwnWindow(const QWindow* window) {
+    if (!window)
+        return false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window && top->isVisible())
+            return true;
+    return false;
+}
+
+// A window of the period hidden for another to take over (the click on the black) moves the
+// focus through none of them for a moment; any other loss of it is the desktop taking the
+// screen back.
+constexpr int kHandOverMs = 500;
+
+void FocusMoved() {
+    if (!FailingClosed())
+        return;
+    if (OwnWindow(QGuiApplication::focusWindow())) {
+        S().focusSinceTakeover = true;
+        return;
+    }
+    if (!S().focusSinceTakeover)
+        return; // the session's lock has it, or took it: once per focus had
+    if (!S().focusTimer) {
+        S().focusTimer = new QTimer(qApp);
+        S().focusTimer->setSingleShot(true);
+        QObject::connect(S().focusTimer, &QTimer::timeout, qApp, [] {
+            if (FailingClosed() && S().focusSinceTakeover &&
+                !OwnWindow(QGuiApplication::focusWindow()))
+                TakeOver();
+        });
+    }
+    const bool handingOver = SteadyMs() - S().handOverAt < kHandOverMs;
+    S().focusTimer->start(handingOver ? kHandOverMs : 0);
 }
 
 InputGrab* Front() {
@@ -233,6 +326,7 @@ void WindowLost(unsigned long window, bool destroyed) {
 }
 
 void Keep();
+void PlaceCovers();
 
 void StartTimer(int ms) {
     if (!S().timer) {
@@ -248,6 +342,35 @@ void StartTimer(int ms) {
 void Keep() {
     if (!S().period)
         return;
+    if (screenlock::OnWaylandPlatform() && grabOverride < 0) {
+        // The compositor's hold is had once it says so; refused, lost or not offered, the
+        // session's own lock takes over.
+        switch (wayland::State()) {
+        case wayland::HoldState::Held:
+            SetGrab(igsHeld);
+            return;
+        case wayland::HoldState::Asking:
+            if (SteadyMs() < S().deadline) {
+                StartTimer(kGrabRetryMs);
+                return;
+            }
+            wayland::EndHold();
+            break;
+        case wayland::HoldState::Off:
+        case wayland::HoldState::Failed:
+            break;
+        }
+        // A hold offered but refused or lost: the program's covers and the session's lock
+        // take over at once. Where none is offered, only what takes the screen away does.
+        const bool lost = S().grab != igsFailed && wayland::Offered() != wayland::Offer::Nothing;
+        SetGrab(igsFailed);
+        if (lost) {
+            S().coveredSerial = -1; // the program's own covers take over from the hold's
+            PlaceCovers();
+            TakeOver();
+        }
+        return;
+    }
     if (QApplication::activePopupWidget()) {
         StartTimer(kPopupPollMs); // the popup holds the grab until it closes
         return;
@@ -283,6 +406,9 @@ void BeginPeriod() {
     screenlock::PeriodBegins();
     S().deadline = SteadyMs() + kGrabWaitMs;
     S().grab = igsTrying; // asked for, not an outcome: told when it is had or refused
+    S().focusSinceTakeover = true;
+    if (screenlock::OnWaylandPlatform() && grabOverride < 0)
+        wayland::BeginHold();
     // Right away, before any window of the period maps: the root is always viewable.
     Keep();
 }
@@ -291,13 +417,20 @@ void EndPeriod() {
     S().period = false;
     if (S().timer)
         S().timer->stop();
-    if (grabOverride < 0)
+    if (grabOverride < 0) {
         x11::UngrabInput();
+        wayland::EndHold();
+    }
+    if (S().focusTimer)
+        S().focusTimer->stop();
     S().grab = igsNone;
     screenlock::PeriodEnds();
 }
 
-void ScreensChanged() {
+void ScreensChanged(bool added = false) {
+    // A monitor the program cannot cover for certain before the desktop shows on it.
+    if (added && FailingClosed() && screenlock::OnWaylandPlatform())
+        TakeOver();
     ++S().screensSerial;
     const std::vector<InputGrab*> members = S().members;
     for (InputGrab* member : members)
@@ -316,15 +449,18 @@ void WatchScreens() {
         watch(screen);
     QObject::connect(qApp, &QGuiApplication::screenAdded, qApp, [watch](QScreen* screen) {
         watch(screen);
-        ScreensChanged();
+        ScreensChanged(true);
     });
     QObject::connect(qApp, &QGuiApplication::screenRemoved, qApp, [] { ScreensChanged(); });
 }
 
 void CoverClicked() {
     // Only outside the lock window: over it the covers take no input.
-    if (S().coverForm && S().clickTarget)
+    if (S().coverForm && S().clickTarget) {
+        if (FailingClosed())
+            TakeOver();
         S().clickTarget->UserClick();
+    }
 }
 
 QScreen* ScreenOf(TForm* form) {
@@ -334,26 +470,34 @@ QScreen* ScreenOf(TForm* form) {
 }
 
 // Over every monitor during a hold; outside one, over every monitor but the covering form's.
+// A Wayland client places no window above another: there the covers lie on the other monitors
+// alone, each full screen on its own, and during the compositor's hold its surfaces cover.
 void PlaceCovers() {
     State& s = S();
     QScreen* own = s.coverForm ? ScreenOf(s.coverForm) : nullptr;
+    const bool wayland = screenlock::OnWaylandPlatform();
+    const bool holding = WaylandHolding();
     if (s.coveredPeriod == s.period && s.coveredForm == s.coverForm && s.coveredScreen == own &&
-        s.coveredSerial == s.screensSerial)
+        s.coveredSerial == s.screensSerial && s.coveredHolding == holding)
         return;
     s.coveredPeriod = s.period;
     s.coveredForm = s.coverForm;
     s.coveredScreen = own;
     s.coveredSerial = s.screensSerial;
+    s.coveredHolding = holding;
 
-    // A Wayland client places no window of its own on a monitor: no covers there.
-    const bool canPlace = !screenlock::OnWaylandPlatform();
-    std::vector<QRect> areas;
-    if (canPlace && (s.period || s.coverForm)) {
+    std::vector<QScreen*> screens;
+    if (!holding && (s.period || s.coverForm)) {
         WatchScreens();
+        QScreen* ownOnWayland =
+            own ? own : ScreenOf(Application ? Application->MainForm() : nullptr);
         for (QScreen* screen : QGuiApplication::screens())
-            if (s.period || screen != own)
-                areas.push_back(screen->geometry());
+            if (wayland ? screen != ownOnWayland : (s.period || screen != own))
+                screens.push_back(screen);
     }
+    std::vector<QRect> areas;
+    for (QScreen* screen : screens)
+        areas.push_back(screen->geometry());
     if (overlayShown)
         EndOverlay(); // Qt's widgets up to date before anything else reaches Qt
     s.covers.erase(std::remove(s.covers.begin(), s.covers.end(), nullptr), s.covers.end());
@@ -366,6 +510,14 @@ void PlaceCovers() {
             continue;
         }
         cover->place = areas[i];
+        if (wayland) {
+            if (cover->screen() != screens[i] || !cover->isVisible()) {
+                cover->hide();
+                cover->setScreen(screens[i]);
+                cover->showFullScreen();
+            }
+            continue;
+        }
         cover->setGeometry(areas[i]);
         if (!cover->isVisible()) {
             cover->show();
@@ -389,6 +541,12 @@ void Join(InputGrab* member) {
         auto* filter = new HiddenWindowInput;
         qApp->installEventFilter(filter);
         x11::OnKeptWindowLost(WindowLost);
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [] { FocusMoved(); });
+        wayland::SetCoverClick(CoverClicked);
+        wayland::SetStateChanged([] {
+            if (S().period)
+                Keep();
+        });
         return filter;
     }();
     (void)dropper;
@@ -406,6 +564,7 @@ void Leave(InputGrab* member) {
     auto it = std::find(members.begin(), members.end(), member);
     if (it != members.end()) {
         members.erase(it);
+        S().handOverAt = SteadyMs();
         if (Application)
             Application->FormVisibilityChanged();
     }
@@ -442,6 +601,19 @@ void Settle() {
     else if (!wanted && S().period)
         EndPeriod();
     PlaceCovers();
+    if (!screenlock::OnWaylandPlatform() || grabOverride >= 0)
+        return;
+    if (WaylandHolding()) {
+        // The compositor's surfaces show the window in front, drawn again after each handler.
+        InputGrab* front = Front();
+        wayland::Show(front ? front->Window() : nullptr,
+                      ScreenOf(Application ? Application->MainForm() : nullptr));
+        wayland::InhibitShortcutsFor(nullptr);
+    } else {
+        // The away display without a hold keeps the compositor's shortcuts off where it can.
+        QWidget* away = S().coverForm ? S().coverForm->ClientWidget()->window() : nullptr;
+        wayland::InhibitShortcutsFor(away && away->isVisible() ? away : nullptr);
+    }
 }
 
 bool Holding() {

@@ -354,12 +354,14 @@ void Keep() {
                 StartTimer(kGrabRetryMs);
                 return;
             }
-            wayland::EndHold();
             break;
         case wayland::HoldState::Off:
         case wayland::HoldState::Failed:
             break;
         }
+        // What is left of it goes: an inhibitor kept without its surfaces would keep the input
+        // from the program's own windows.
+        wayland::EndHold();
         // A hold offered but refused or lost: the program's covers and the session's lock
         // take over at once. Where none is offered, only what takes the screen away does.
         const bool lost = S().grab != igsFailed && wayland::Offered() != wayland::Offer::Nothing;

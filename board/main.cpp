@@ -10,6 +10,8 @@
 int main(int argc, char* argv[]) {
     if (const int status = CheckStart(argc, argv); status >= 0)
         return status;
+    // The guard's lock commands reach the same session bus as the program, and none starts one.
+    vcl::UseSessionBusOnlyWhereOneRuns();
     // Before the display connection and any thread: the guard is a bare copy of the program.
     vcl::StartLockGuard();
     // After the guard's fork, which must not inherit the claim on the display.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -80,27 +81,31 @@ bool FillAddress(sockaddr_un& address, const String& path) {
     return true;
 }
 
-// Asks the copy listening at `path` to come to the front. False when none listens there yet.
-bool AskRunningCopy(const sockaddr_un& address, bool& answered) {
-    answered = false;
+enum class Asked { NobodyListens, Answered, NoAnswer };
+
+// Asks the copy listening at `address` to come to the front, waiting for its answer until
+// `deadline`.
+Asked AskRunningCopy(const sockaddr_un& address, std::chrono::steady_clock::time_point deadline) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
+        return Asked::NobodyListens;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
-        return false;
+        return Asked::NobodyListens;
     }
+    Asked asked = Asked::NoAnswer;
     if (send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) ==
         static_cast<ssize_t>(sizeof kRequest - 1)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd wait{fd, POLLIN, 0};
         char reply[sizeof kAnswer] = {};
-        const int ms = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count());
-        if (poll(&wait, 1, ms) == 1 && recv(fd, reply, sizeof reply - 1, 0) > 0)
-            answered = std::strcmp(reply, kAnswer) == 0;
+        if (poll(&wait, 1, static_cast<int>(std::max<long>(left.count(), 0))) == 1 &&
+            recv(fd, reply, sizeof reply - 1, 0) > 0 && std::strcmp(reply, kAnswer) == 0)
+            asked = Asked::Answered;
     }
     close(fd);
-    return true;
+    return asked;
 }
 
 bool Listen(const sockaddr_un& address, String& problem) {
@@ -169,7 +174,8 @@ DisplayClaim ClaimDisplay(const String& display, String& problem) {
         return DisplayClaim::Unknown;
     }
     // The lock decides who is first; the socket is how the others reach it. A first copy that
-    // holds the lock but does not listen yet is still starting: ask again until it does.
+    // holds the lock but does not listen yet is still starting, one that does not answer may be
+    // ending: ask again, or take the lock, until the patience is spent.
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     for (;;) {
         if (flock(lock, LOCK_EX | LOCK_NB) == 0) {
@@ -185,13 +191,10 @@ DisplayClaim ClaimDisplay(const String& display, String& problem) {
             close(lock);
             return DisplayClaim::Unknown;
         }
-        bool answered = false;
-        if (AskRunningCopy(address, answered)) {
+        // A copy that closes without an answer is ending: the lock is free the next time.
+        if (AskRunningCopy(address, deadline) == Asked::Answered) {
             close(lock);
-            if (answered)
-                return DisplayClaim::Handed;
-            problem = "the running copy does not answer";
-            return DisplayClaim::Failed;
+            return DisplayClaim::Handed;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             close(lock);

@@ -28,7 +28,8 @@ void OnLaterStart(std::function<void()> handler);
 // Without a session bus named in DBUS_SESSION_BUS_ADDRESS, libdbus would start a bus of its own
 // through dbus-launch on X11 (for QtDBus, the accessibility bridge, the input methods), which
 // outlives the program. Names the user's bus at $XDG_RUNTIME_DIR/bus when it runs, and
-// otherwise none. Called before the application object is made.
+// otherwise none. Called before the application object is made (TApplication::Initialize
+// does) and before any thread.
 void UseSessionBusOnlyWhereOneRuns();
 
 } // namespace vcl

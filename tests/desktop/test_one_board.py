@@ -98,6 +98,22 @@ class OneBoard(unittest.TestCase):
             self.assertEqual(res.returncode, 0, res.stderr)
             self.assertEqual(len(main_windows_on(d)), 1)
 
+    def test_a_board_that_does_not_answer_is_said_after_a_while(self):
+        with Desktop() as d:
+            d.start()
+            d.program.send_signal(signal.SIGSTOP)
+            try:
+                started = time.monotonic()
+                res = self.later_start(d)
+                waited = time.monotonic() - started
+            finally:
+                d.program.send_signal(signal.SIGCONT)
+            self.assertEqual(res.returncode, 1)
+            self.assertIn("the running board does not answer", res.stderr)
+            self.assertGreater(waited, 3, "it waited for a board still starting")
+            self.assertEqual(len(main_windows_on(d)), 1)
+            self.assertEqual(self.later_start(d).returncode, 0, "answers once it runs again")
+
     def test_another_display_gets_its_own_board(self):
         with Desktop() as d, Desktop() as other:
             d.start()

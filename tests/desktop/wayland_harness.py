@@ -13,6 +13,7 @@ import stat
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 
 import harness
@@ -75,7 +76,7 @@ class Compositor:
             return names and names[0]
         self.socket = wait_for(found, 20, "the compositor's socket")
 
-    def start_program(self, argv=None, password=True, stdin=None, x_display=None):
+    def start_program(self, argv=None, password=PASSWORD, stdin=None, x_display=None):
         """The program (or a probe of the real windows) with a stored screen password and a
         stand-in for the session's lock that notes each time it is run."""
         home = os.path.join(self.tmp, "home-%d" % len(self.programs))
@@ -83,7 +84,7 @@ class Compositor:
         os.makedirs(os.path.join(config, "morivan"), mode=0o700)
         if password:
             with open(os.path.join(config, "morivan", "MORIVAN.ini"), "wb") as f:
-                f.write(("[PW]\r\nLOCK=%s\r\n" % hash_password(PASSWORD)).encode("ascii"))
+                f.write(("[PW]\r\nLOCK=%s\r\n" % hash_password(password)).encode("ascii"))
         env = dict(self.client_env(), HOME=home, XDG_CONFIG_HOME=config,
                    XDG_STATE_HOME=os.path.join(home, ".local", "state"),
                    QT_QPA_PLATFORM="wayland",
@@ -262,6 +263,39 @@ class Weston(Compositor):
         image = Image.open(path).convert("RGB")
         os.remove(path)
         return image
+
+
+class SessionLockCompositor(Compositor):
+    """The tests' own compositor with the session lock (session_lock_compositor), on Qt's
+    offscreen platform. What it says is collected in `said`; `command` sends it a line."""
+
+    def __init__(self):
+        super().__init__("morivan-lock-")
+        env = dict(_clean_env(), XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="offscreen")
+        self.said = []
+        with open(self.log_path, "w") as log:
+            self.proc = subprocess.Popen(
+                [_tool("MORIVAN_SESSION_LOCK_COMPOSITOR", "session_lock_compositor"),
+                 "morivan-lock"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                stderr=log, text=True, cwd=self.tmp, preexec_fn=harness._die_with_parent)
+        if self.proc.stdout.readline().strip() != "ready":
+            raise RuntimeError("session_lock_compositor did not start: "
+                               + open(self.log_path).read()[-2000:])
+        threading.Thread(target=self._read, daemon=True).start()
+        self._wait_socket()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.said.append(line.split())
+
+    def command(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def last_frame(self):
+        """The last lock surface's frame: (share of black, yellow pixels), or None."""
+        frames = [words for words in self.said if words[0] == "frame"]
+        return frames and (float(frames[-1][1]), int(frames[-1][2]))
 
 
 def black_share(image, box):

@@ -7,11 +7,8 @@
 //     at-once <grab state> <notice shown 0/1>
 //     settled <grab state> <notice shown 0/1>
 
-#include "board/Start.h"
-#include "board/Unit1.h"
 #include "lock/Unit2.h"
-#include "vcl/Forms.h"
-#include "vcl/Testing.h"
+#include "tests/desktop/probe_start.h"
 
 #include <cstdio>
 #include <poll.h>
@@ -19,22 +16,8 @@
 
 namespace {
 
-const char* StateName(TInputGrabState state) {
-    switch (state) {
-    case igsNone:
-        return "none";
-    case igsTrying:
-        return "trying";
-    case igsHeld:
-        return "held";
-    case igsFailed:
-        return "failed";
-    }
-    return "?";
-}
-
 void Tell(const char* when) {
-    std::printf("%s %s %d\n", when, StateName(Form2->InputGrabState()),
+    std::printf("%s %s %d\n", when, HoldStateName(Form2->InputGrabState()),
                 vcltest::IsShowing(Form2->Label2) ? 1 : 0);
     std::fflush(stdout);
 }
@@ -50,19 +33,8 @@ bool InputOpen() {
 } // namespace
 
 int main() {
-    Application->Initialize();
-    Application->SetTitle("モリバン");
-    CreateWindows();
-    Form1->Show();
-    if (!vcltest::WaitUntil([] { return vcltest::IsShowing(Form1->BitBtn1); })) {
-        std::fprintf(stderr, "lock_probe: the main window did not show\n");
+    if (!StartToAwayDisplay("lock_probe"))
         return 1;
-    }
-    vcltest::Click(Form1->BitBtn1);
-    if (!vcltest::WaitUntil([] { return Form1->Visible() && Form1->Panel1->Color() == clBlack; })) {
-        std::fprintf(stderr, "lock_probe: no away display\n");
-        return 1;
-    }
     // The black panel's click, as the layer hands it on: on X11 the drifting box is shown by
     // windows of the X server's own, which a click sent to the panel's widget does not pass.
     DispatchEvent(Form1->Panel1->OnClick, Form1->Panel1);

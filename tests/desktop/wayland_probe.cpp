@@ -5,11 +5,8 @@
 //     click-black   a click on the black of the away display (on the panel, off the box)
 //     state         says "state <hold> <session lock> <lock window up 0/1> <notice>"
 
-#include "board/Start.h"
-#include "board/Unit1.h"
 #include "lock/Unit2.h"
-#include "vcl/Forms.h"
-#include "vcl/Testing.h"
+#include "tests/desktop/probe_start.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,20 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* HoldName(TInputGrabState state) {
-    switch (state) {
-    case igsNone:
-        return "none";
-    case igsTrying:
-        return "trying";
-    case igsHeld:
-        return "held";
-    case igsFailed:
-        return "failed";
-    }
-    return "?";
-}
 
 const char* SessionLockName(TSessionLockState state) {
     switch (state) {
@@ -75,19 +58,8 @@ bool ReadCommand(std::string& command) {
 } // namespace
 
 int main() {
-    Application->Initialize();
-    Application->SetTitle("モリバン");
-    CreateWindows();
-    Form1->Show();
-    if (!vcltest::WaitUntil([] { return vcltest::IsShowing(Form1->BitBtn1); })) {
-        std::fprintf(stderr, "wayland_probe: the main window did not show\n");
+    if (!StartToAwayDisplay("wayland_probe"))
         return 1;
-    }
-    vcltest::Click(Form1->BitBtn1);
-    if (!vcltest::WaitUntil([] { return Form1->Visible() && Form1->Panel1->Color() == clBlack; })) {
-        std::fprintf(stderr, "wayland_probe: no away display\n");
-        return 1;
-    }
     Say("away");
     std::string command;
     while (ReadCommand(command)) {
@@ -96,7 +68,7 @@ int main() {
             vcltest::ClickAt(Form1->Panel1, 7, 300);
             Say("clicked");
         } else if (command == "state") {
-            Say(std::string("state ") + HoldName(Form2->InputGrabState()) + " " +
+            Say(std::string("state ") + HoldStateName(Form2->InputGrabState()) + " " +
                 SessionLockName(SessionLockState()) + " " + (Form2->Visible() ? "1" : "0") + " " +
                 (vcltest::IsShowing(Form2->Label2) ? Form2->Label2->Caption() : "-"));
         }

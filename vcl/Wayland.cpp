@@ -100,6 +100,10 @@ struct Connection {
     wl_cursor_theme* cursorTheme = nullptr;
     wl_surface* cursorSurface = nullptr;
     bool cursorHidden = false;
+    // Key repeat, at the rate and delay the compositor tells.
+    int repeatRate = 25, repeatDelay = 600;
+    QTimer* repeat = nullptr;
+    uint32_t repeatKey = 0;
 };
 
 struct Store {
@@ -297,7 +301,10 @@ void KeyboardKeymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t s
     c->keys = xkb_state_new(keymap);
 }
 void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {
+    if (S().c->repeat)
+        S().c->repeat->stop();
+}
 
 int QtKey(xkb_keysym_t sym, const QString& text) {
     switch (sym) {
@@ -349,9 +356,9 @@ int QtKey(xkb_keysym_t sym, const QString& text) {
 }
 
 // A key on a surface of the hold goes to the focused widget of the window in front.
-void KeyboardKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
+void SendKey(uint32_t key, bool press, bool autoRepeat) {
     Connection* c = S().c;
-    if (!c->keys || !S().front)
+    if (!c || !c->keys || !S().front)
         return;
     const xkb_keycode_t code = key + 8;
     const xkb_keysym_t sym = xkb_state_key_get_one_sym(c->keys, code);
@@ -371,18 +378,44 @@ void KeyboardKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t
         modifiers |= Qt::AltModifier;
     QWidget* window = S().front;
     QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-    const bool press = state == WL_KEYBOARD_KEY_STATE_PRESSED;
     QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, QtKey(sym, text), modifiers,
-                    code, sym, 0, text);
+                    code, sym, 0, text, autoRepeat);
     QApplication::sendEvent(target, &event);
     Redraw();
+}
+
+void KeyboardKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
+    Connection* c = S().c;
+    const bool press = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    SendKey(key, press, false);
+    if (!c->repeat) {
+        c->repeat = new QTimer(qApp);
+        QObject::connect(c->repeat, &QTimer::timeout, c->repeat, [] {
+            Connection* now = S().c;
+            if (!now)
+                return;
+            now->repeat->setInterval(1000 / now->repeatRate);
+            SendKey(now->repeatKey, true, true);
+        });
+    }
+    const bool repeats =
+        press && c->keymap && c->repeatRate > 0 && xkb_keymap_key_repeats(c->keymap, key + 8);
+    if (repeats) {
+        c->repeatKey = key;
+        c->repeat->start(c->repeatDelay);
+    } else if (!press && key == c->repeatKey) {
+        c->repeat->stop();
+    }
 }
 void KeyboardModifiers(void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
                        uint32_t locked, uint32_t group) {
     if (S().c->keys)
         xkb_state_update_mask(S().c->keys, depressed, latched, locked, 0, 0, group);
 }
-void KeyboardRepeat(void*, wl_keyboard*, int32_t, int32_t) {}
+void KeyboardRepeat(void*, wl_keyboard*, int32_t rate, int32_t delay) {
+    S().c->repeatRate = std::max(0, rate);
+    S().c->repeatDelay = std::max(0, delay);
+}
 const wl_keyboard_listener kKeyboardListener = {KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
                                                 KeyboardKey,    KeyboardModifiers, KeyboardRepeat};
 
@@ -516,6 +549,8 @@ void Dead() {
     S().c = nullptr;
     c->notifier->setEnabled(false);
     c->notifier->deleteLater();
+    if (c->repeat)
+        c->repeat->deleteLater();
     if (c->keys)
         xkb_state_unref(c->keys);
     if (c->keymap)
@@ -787,6 +822,8 @@ void EndHold() {
         c->surfaces.clear();
         c->pointerOn = nullptr;
         c->pressedWidget = nullptr;
+        if (c->repeat)
+            c->repeat->stop();
         if (c->lock) {
             ext_session_lock_v1_unlock_and_destroy(c->lock);
             c->lock = nullptr;

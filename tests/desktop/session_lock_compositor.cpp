@@ -10,7 +10,8 @@
 //     unlocked                   the client unlocked
 //
 // Commands on standard input, one a line: "click X Y" (the left button on the lock surface),
-// "type TEXT" (lower-case letters and digits) and "key return".
+// "type TEXT" (lower-case letters and digits), "press K" and "release K" (a lower-case letter
+// held down and let go).
 
 #include <QGuiApplication>
 #include <QImage>
@@ -137,10 +138,12 @@ void Command(const std::string& line) {
             seat->sendKeyEvent(key, true);
             seat->sendKeyEvent(key, false);
         }
-    } else if (line == "key return") {
+    } else if (line.size() == 7 && (line.rfind("press ", 0) == 0) && line[6] >= 'a' &&
+               line[6] <= 'z') {
         seat->setKeyboardFocus(lockView->surface());
-        seat->sendKeyEvent(Qt::Key_Return, true);
-        seat->sendKeyEvent(Qt::Key_Return, false);
+        seat->sendKeyEvent(Qt::Key_A + (line[6] - 'a'), true);
+    } else if (line.size() == 9 && line.rfind("release ", 0) == 0) {
+        seat->sendKeyEvent(Qt::Key_A + (line[8] - 'a'), false);
     }
 }
 

@@ -19,6 +19,11 @@ class SessionLock(unittest.TestCase):
         require_tools(self, ("MORIVAN_WAYLAND_PROBE", "wayland_probe"),
                       ("MORIVAN_SESSION_LOCK_COMPOSITOR", "session_lock_compositor"))
 
+    def entry(self, probe):
+        probe.stdin.write("entry\n")
+        probe.stdin.flush()
+        return int(probe.stdout.readline().split()[1])
+
     def test_the_away_display_and_the_lock_window_are_the_session_locks_surfaces(self):
         with SessionLockCompositor() as compositor:
             probe = compositor.start_program([_tool("MORIVAN_WAYLAND_PROBE", "wayland_probe")],
@@ -37,7 +42,16 @@ class SessionLock(unittest.TestCase):
             self.assertEqual(state[4], SESSION_LOCK_NOTICE)
             self.assertNotIn(["unlocked"], compositor.said)
 
+            # A key held down repeats, at the compositor's rate; a wrong entry opens nothing.
+            compositor.command("press x")
+            wait_for(lambda: self.entry(probe) > 3, 5, "the held key repeated")
+            compositor.command("release x")
+            compositor.command("click 412 288")  # OK
+            wait_for(lambda: self.entry(probe) == 0, 5, "the wrong entry emptied")
+            self.assertNotIn(["unlocked"], compositor.said)
+
             compositor.command("type " + PASSWORD)
+            wait_for(lambda: self.entry(probe) == len(PASSWORD), 5, "the password typed")
             compositor.command("click 412 288")  # OK
             wait_for(lambda: ["unlocked"] in compositor.said, 10, "the session unlocked")
             probe.stdin.write("state\n")

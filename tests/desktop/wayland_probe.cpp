@@ -4,6 +4,7 @@
 //
 //     click-black   a click on the black of the away display (on the panel, off the box)
 //     state         says "state <hold> <session lock> <lock window up 0/1> <notice>"
+//     entry         says "entry <characters in the lock window's entry field>"
 
 #include "lock/Unit2.h"
 #include "tests/desktop/probe_start.h"
@@ -67,6 +68,8 @@ int main() {
             // Left of the drifting box, which turns back before its left edge reaches 9.
             vcltest::ClickAt(Form1->Panel1, 7, 300);
             Say("clicked");
+        } else if (command == "entry") {
+            Say("entry " + std::to_string(Form2->Edit1->Text().size()));
         } else if (command == "state") {
             Say(std::string("state ") + HoldStateName(Form2->InputGrabState()) + " " +
                 SessionLockName(SessionLockState()) + " " + (Form2->Visible() ? "1" : "0") + " " +

@@ -4,8 +4,10 @@
 #include "vcl/CommandLine.h"
 #include "vcl/Forms.h"
 #include "vcl/Internal.h"
+#include "vcl/Layer.h"
 #include "vcl/Session.h"
 #include "vcl/Shield.h"
+#include "vcl/testing/Seam.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -20,15 +22,12 @@
 
 TApplication* Application = new TApplication(); // lives as long as the program
 
-namespace {
-int handlerDepth = 0;
-} // namespace
-
 void DispatchEvent(const TNotifyEvent& handler, TObject* sender) {
     if (!handler)
         return;
-    ++vcl::eventCount;
-    ++handlerDepth;
+    vcl::Layer& layer = vcl::TheLayer();
+    ++layer.eventCount;
+    ++layer.handlerDepth;
     try {
         handler(sender);
     } catch (const std::exception& e) {
@@ -36,16 +35,16 @@ void DispatchEvent(const TNotifyEvent& handler, TObject* sender) {
     } catch (...) {
         Application->HandleException(sender, Exception("不明なエラーが発生しました"));
     }
-    if (--handlerDepth > 0)
+    if (--layer.handlerDepth > 0)
         return;
-    vcl::FlushOverlay();
+    layer.System().FlushOverlay();
     // The holds follow where the handler left the forms, not the steps in between.
     if (Application)
         Application->UpdateInputHolds();
 }
 
-bool vcl::HandlerRunning() {
-    return handlerDepth > 0;
+long vcl::seam::EventCount() {
+    return vcl::TheLayer().eventCount;
 }
 
 TApplication::TApplication() : TComponent(nullptr) {}
@@ -91,7 +90,7 @@ void TApplication::Initialize() {
     QApplication::setFont(vcl::ToQFont(TFont()));
     // The form's ActiveControl follows the focus that the user moves.
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
-        if (vcl::focusTrackingPaused > 0)
+        if (vcl::TheLayer().focusTrackingPaused > 0)
             return;
         TControl* control = vcl::ControlAt(now);
         auto* win = dynamic_cast<TWinControl*>(control);
@@ -169,7 +168,7 @@ void TApplication::ProcessMessages() {
 // A show or hide inside a handler is followed when the handler ends; one outside any handler
 // at the next turn of the event loop.
 void TApplication::FormVisibilityChanged() {
-    if (handlerDepth > 0 || holdsPending_ || !QCoreApplication::instance())
+    if (vcl::TheLayer().handlerDepth > 0 || holdsPending_ || !QCoreApplication::instance())
         return;
     holdsPending_ = true;
     QTimer::singleShot(0, qApp, [this] {

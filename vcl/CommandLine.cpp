@@ -14,7 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#if VCL_HAVE_XCB
+#if VCL_HAVE_X11
 #include <xcb/xcb.h>
 #endif
 
@@ -181,7 +181,7 @@ String Environment(const char* name) {
     return value ? value : "";
 }
 
-#if VCL_HAVE_XCB
+#if VCL_HAVE_X11
 // The probe stays open until Qt has its own connection: a server whose last client leaves
 // resets, and refuses new clients while it does.
 xcb_connection_t* probe = nullptr;
@@ -194,7 +194,7 @@ void CloseProbe() {
 #endif
 
 bool X11Reachable(const String& display) {
-#if VCL_HAVE_XCB
+#if VCL_HAVE_X11
     xcb_connection_t* connection =
         xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
     if (xcb_connection_has_error(connection) != 0) {
@@ -262,7 +262,7 @@ bool WaylandReachable(String& tried, String& reached) {
 // One name for every way of writing the same X display: ":1", ":1.0" and "unix:1".
 String X11DisplayName(const String& given) {
     const String display = given.empty() ? Environment("DISPLAY") : given;
-#if VCL_HAVE_XCB
+#if VCL_HAVE_X11
     char* host = nullptr;
     int number = 0;
     if (xcb_parse_display(display.c_str(), &host, &number, nullptr) != 0) {

@@ -1,6 +1,7 @@
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
 #include "vcl/Internal.h"
+#include "vcl/Layer.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 
@@ -21,9 +22,6 @@ public:
 };
 
 namespace {
-
-// The control that took the left button down; a release over it is its click.
-TControl* pressedControl = nullptr;
 
 bool WindowExposed(const QWidget* widget) {
     const QWindow* window = widget->window()->windowHandle();
@@ -63,12 +61,13 @@ bool ControlFilter::eventFilter(QObject* object, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton || qobject_cast<QAbstractButton*>(object))
             return false;
+        TControl*& pressed = vcl::TheLayer().pressedControl;
         if (event->type() == QEvent::MouseButtonPress) {
-            pressedControl = control;
+            pressed = control;
         } else if (event->type() == QEvent::MouseButtonDblClick) {
-            pressedControl = nullptr; // a double click is one click
-        } else if (pressedControl == control) {
-            pressedControl = nullptr;
+            pressed = nullptr; // a double click is one click
+        } else if (pressed == control) {
+            pressed = nullptr;
             if (widget->rect().contains(mouse->position().toPoint()))
                 control->UserClick();
         }
@@ -119,8 +118,8 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(std::make_uni
 }
 
 TControl::~TControl() {
-    if (pressedControl == this)
-        pressedControl = nullptr;
+    if (vcl::TheLayer().pressedControl == this)
+        vcl::TheLayer().pressedControl = nullptr;
     if (parent_) {
         if (TForm* form = vcl::ParentForm(this); form && form->ActiveControl() == this)
             form->FocusMovedTo(nullptr);
@@ -170,8 +169,8 @@ QWidget* TControl::Widget() const {
 }
 
 QWidget* TControl::LiveWidget() const {
-    if (widget_ && vcl::overlayShown)
-        vcl::EndOverlay();
+    if (widget_ && vcl::System().OverlayShown())
+        vcl::System().EndOverlay();
     return widget_;
 }
 
@@ -352,7 +351,7 @@ void TControl::ApplyGeometry() {
 }
 
 void TControl::ApplyPosition() {
-    if (!HasWidget() || vcl::MoveOnOverlay(this))
+    if (!HasWidget() || vcl::System().MoveOnOverlay(this))
         return;
     Live()->move(left_, top_);
 }
@@ -391,13 +390,13 @@ void TControl::RemoveFocus(const std::function<void()>& change) {
     const bool hadActive = form && form != this && Contains(form->ActiveControl());
     // Qt hands the focus to the next widget; the platform leaves the form without an active
     // control instead.
-    ++vcl::focusTrackingPaused;
+    ++vcl::TheLayer().focusTrackingPaused;
     change();
     if (hadActive) {
         form->FocusMovedTo(nullptr);
         form->ClientWidget()->setFocus(Qt::OtherFocusReason);
     }
-    --vcl::focusTrackingPaused;
+    --vcl::TheLayer().focusTrackingPaused;
 }
 
 void TControl::SetEnabled(bool value) {

@@ -1,6 +1,7 @@
 #include "vcl/Forms.h"
 #include "vcl/FormWindow.h"
 #include "vcl/Internal.h"
+#include "vcl/Layer.h"
 #include "vcl/Shield.h"
 
 #include <QApplication>
@@ -32,7 +33,12 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), icon_(std::make_unique<T
         Live()->setWindowIcon(icon_->Empty() ? QIcon() : QIcon(QPixmap(icon_->Xpm())));
     };
     EnsureWidget();
-    grab_ = std::make_unique<vcl::InputGrab>(*this, widget_, [this](bool anew) { MapAgain(anew); });
+    grab_ = std::make_unique<vcl::InputGrab>(
+        *this, widget_, [this](bool anew) { MapAgain(anew); },
+        [this] {
+            if (visible_ && !widget_->isVisible())
+                ShowWindowNow();
+        });
     ApplyWindowFlags();
     ApplySizeConstraints();
 }
@@ -180,8 +186,11 @@ void TForm::ShowWindowNow() {
         windowState_ = stateBeforeMinimize_;
     }
     MakeControls();
-    if (!widget_->isVisible())
+    if (!widget_->isVisible()) {
+        if (grab_->AwaitingRelease())
+            return; // shown again once the window manager has let go of the window
         Application->UpdateInputHolds(); // a hold is in place at the map itself
+    }
     applying_ = true;
     ApplySizeConstraints();
     UpdateTabChain();
@@ -225,7 +234,7 @@ void TForm::ShowInWindowState() {
 
 // The window made visible last is in front, also among stay-on-top windows, and active.
 void TForm::BringToFront() {
-    if (vcl::CanStack())
+    if (vcl::System().CanStack())
         Live()->raise();
     grab_->Activate();
     // The window system still has the focus on this window from before it was hidden (the
@@ -334,7 +343,7 @@ void TForm::WindowExposed() {
 bool TForm::CanClose() {
     bool canClose = true;
     if (OnCloseQuery) {
-        ++vcl::eventCount;
+        ++vcl::TheLayer().eventCount;
         try {
             OnCloseQuery(this, canClose);
         } catch (const std::exception& e) {

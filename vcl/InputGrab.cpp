@@ -1,25 +1,24 @@
 #include "vcl/InputGrab.h"
 
 #include "vcl/Forms.h"
-#include "vcl/FormsX11.h"
 #include "vcl/Internal.h"
+#include "vcl/Layer.h"
 #include "vcl/ScreenLock.h"
 #include "vcl/Shield.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 namespace vcl {
 
-bool CanStack() {
-    return QGuiApplication::platformName() != QLatin1String("offscreen");
-}
-
-InputGrab::InputGrab(TForm& form, QWidget* window, std::function<void(bool)> mapAgain)
-    : form_(form), window_(window), mapAgain_(std::move(mapAgain)) {}
+InputGrab::InputGrab(TForm& form, QWidget* window, std::function<void(bool)> mapAgain,
+                     std::function<void()> showWhenReleased)
+    : form_(form), window_(window), mapAgain_(std::move(mapAgain)),
+      showWhenReleased_(std::move(showWhenReleased)) {}
 
 InputGrab::~InputGrab() {
     state_ = igsNone; // the form is going: nothing is told
@@ -39,6 +38,32 @@ void InputGrab::Request(bool on) {
 
 // ---- Moments of the form's show and hide ----------------------------------------------------
 
+// Qt adds the states it wants to the _NET_WM_STATE that it finds on the window and removes
+// none, and a window manager clears that property only when it has withdrawn the window; and
+// until it has, it may still unmap the window mapped again bypassing it. So a window just
+// hidden maps again once the window manager has let go of it (its own events say when, at most
+// a second later), and the form's show goes on from there.
+bool InputGrab::AwaitingRelease() {
+    if (awaitingRelease_)
+        return true;
+    if (releaseWaited_)
+        return false; // released, or a second has passed: the show goes on
+    const NativeWindow window = System().NativeIfMade(window_);
+    if (!window || System().Released(window))
+        return false;
+    awaitingRelease_ = true;
+    QPointer<QWidget> alive = window_; // goes after the form and this
+    System().WhenReleased(window, [this, alive] {
+        if (!alive)
+            return;
+        awaitingRelease_ = false;
+        releaseWaited_ = true;
+        showWhenReleased_();
+        releaseWaited_ = false;
+    });
+    return true;
+}
+
 void InputGrab::BeforeMap() {
     ForgetStaleWindowState();
     SyncBypass();
@@ -47,7 +72,7 @@ void InputGrab::BeforeMap() {
 // Qt's xcb backend makes the window anew at the map when its stay-on-top hint has changed; the
 // new one is the window manager's, and maps again bypassing it.
 bool InputGrab::MapAgainIfNew() {
-    if (!bypassedWindow_ || remapping_ || NativeWindow() == bypassedWindow_)
+    if (!bypassedWindow_ || remapping_ || System().Native(window_) == bypassedWindow_)
         return false;
     remapping_ = true;
     mapAgain_(false);
@@ -76,7 +101,7 @@ void InputGrab::FitFullScreen() {
     fitted_[1] = screen.y();
     fitted_[2] = screen.width();
     fitted_[3] = screen.height();
-    x11::MoveResize(bypassedWindow_, screen.x(), screen.y(), screen.width(), screen.height());
+    System().Place(bypassedWindow_, screen);
 }
 
 QRect InputGrab::Fitted() const {
@@ -92,7 +117,7 @@ void InputGrab::ScreensChanged() {
 // Qt asks the window manager to activate a window, which one that bypasses it never is.
 void InputGrab::Activate() {
     if (bypassedWindow_)
-        x11::Focus(bypassedWindow_);
+        System().Focus(bypassedWindow_);
     else
         form_.Live()->activateWindow();
 }
@@ -114,12 +139,9 @@ void InputGrab::BorderChanged() {
 
 // On X11 a window that the window manager handles stays below every window that bypasses it
 // (menus, notifications, another program's full-screen window): a borderless holding form
-// bypasses the window manager too, so that raising it puts it above them all. Not under
-// Xwayland, where the hold keeps nothing of the desktop out and a compositor's window manager
-// may not follow a window that it saw mapped change to bypassing it (weston 10 aborts).
+// bypasses the window manager too, so that raising it puts it above them all.
 bool InputGrab::Bypasses() const {
-    return requested_ && form_.BorderStyle() == bsNone && x11::InUse() &&
-           screenlock::HoldReachesEverything();
+    return requested_ && form_.BorderStyle() == bsNone && System().CanBypass();
 }
 
 // Qt's own bypass flag makes it create the window anew, which races with the window manager's
@@ -140,48 +162,34 @@ void InputGrab::SyncBypass() {
     const bool wanted = Bypasses();
     if (!wanted && !bypassedWindow_)
         return;
-    const unsigned long long window = NativeWindow();
+    const NativeWindow window = System().Native(window_);
     if (wanted && bypassedWindow_ != window) {
-        // Until the window manager has let go of the window, it may still unmap it.
-        x11::AwaitRelease(window);
-        x11::SetOverrideRedirect(window, true);
+        // Until the window manager has let go of the window, it may still unmap it: set just
+        // before the map, which waits for that (a second at most).
+        if (!releaseWaited_ && !System().Released(window))
+            return;
         // A holding window is the locked screen: what another window uncovers of it is black
         // at once, not that window's picture until the program draws again.
-        x11::SetBlackBackground(window, true);
+        System().SetBypass(window, true);
         bypassedWindow_ = window;
     } else if (!wanted && bypassedWindow_) {
         if (bypassedWindow_ == window) {
-            x11::SetOverrideRedirect(window, false);
-            x11::SetBlackBackground(window, false);
+            System().SetBypass(window, false);
             // Qt wrote its states there with no window manager to clear them, and adds to what
             // it finds at the next show: a full-screen state would stay.
-            x11::ForgetWindowState(window);
+            System().ForgetWindowState(window);
         }
         bypassedWindow_ = 0;
     }
 }
 
-// Before a hidden window maps again. Qt adds the states it wants to the _NET_WM_STATE that it
-// finds on the window and removes none, and a window manager clears that property only when it
-// has withdrawn the window: shown again before then (hidden and shown in one handler, or on a
-// busy machine), the window would get back a full-screen or maximized state from before it was
-// hidden. So the window manager's withdrawal is waited for, and what it left is forgotten.
+// Before a hidden window maps again, once the window manager has let go of it (AwaitingRelease):
+// what it or Qt left of the states from before the hide is forgotten, or the window would get
+// back a full-screen or maximized state.
 void InputGrab::ForgetStaleWindowState() {
     // A window not made yet has nothing stale on it; making it here, ahead of Qt's show, puts
     // a window shown for the first time off its place.
-    QWindow* window = window_->windowHandle();
-    if (!window || !window->handle())
-        return;
-    x11::AwaitRelease(window->winId());
-    x11::ForgetWindowState(window->winId());
-}
-
-// The X window now: Qt's xcb backend makes a new one when the stay-on-top hint changes, which
-// QWidget::winId does not follow.
-unsigned long long InputGrab::NativeWindow() const {
-    window_->winId(); // created if need be
-    QWindow* window = window_->windowHandle();
-    return window && window->handle() ? window->winId() : 0;
+    System().ForgetWindowState(System().NativeIfMade(window_));
 }
 
 // ---- The hold ------------------------------------------------------------------------------
@@ -208,7 +216,7 @@ void InputGrab::Drop() {
 void InputGrab::HoldMoved(TInputGrabState state) {
     // Where the window system keeps parts of the desktop out of any hold, a hold had or asked
     // for is none: told at once.
-    if ((state == igsHeld || state == igsTrying) && !screenlock::HoldReachesEverything())
+    if ((state == igsHeld || state == igsTrying) && !System().HoldReachesEverything())
         state = igsFailed;
     if (state == state_)
         return;

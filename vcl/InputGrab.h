@@ -1,7 +1,10 @@
 #pragma once
 // A form's hold on the keyboard and the pointer, and the window manager workarounds that a
-// holding window needs: with FormsX11, the only place where the layer works around the window
-// manager. The form calls it at a few named moments of its show and hide.
+// holding window needs, asked of the window system (vcl/WindowSystem.h): with Shield, the only
+// place where the layer works around the window manager. The form calls it at a few named
+// moments of its show and hide.
+
+#include "vcl/WindowSystem.h"
 
 #include <functional>
 
@@ -35,15 +38,14 @@ TSessionLockState SessionLockState();
 
 namespace vcl {
 
-// The platform stacks windows (the offscreen one keeps no order).
-bool CanStack();
-
 class InputGrab {
 public:
     // window: the form's own top-level widget, which lives as long as the form, for reading it
     // (changes go through the form's Live(), as every change to a widget). mapAgain hides
-    // the window and shows it again as the form shows it, with a new native window when asked.
-    InputGrab(TForm& form, QWidget* window, std::function<void(bool anew)> mapAgain);
+    // the window and shows it again as the form shows it, with a new native window when asked;
+    // showWhenReleased goes on with a show that waited for the window manager.
+    InputGrab(TForm& form, QWidget* window, std::function<void(bool anew)> mapAgain,
+              std::function<void()> showWhenReleased);
     ~InputGrab();
     InputGrab(const InputGrab&) = delete;
     InputGrab& operator=(const InputGrab&) = delete;
@@ -54,15 +56,16 @@ public:
     void Request(bool on);
 
     // The form's moments.
-    void BeforeMap();      // the window is about to map
-    bool MapAgainIfNew();  // Qt has shown it: a window made anew at the map maps again bypassing
-    void FitFullScreen();  // a borderless window has been shown full screen
-    void ScreensChanged(); // a monitor came, went or changed its size
-    void Activate();       // the form wants to be the active window
-    void AfterShow();      // the window is on screen
-    void AfterHide();      // the window has gone
-    void BorderChanged();  // the border style changed
-    void Remake();         // another client destroyed the window: a new one maps in its place
+    bool AwaitingRelease(); // a hidden window the window manager still has: the show waits
+    void BeforeMap();       // the window is about to map
+    bool MapAgainIfNew();   // Qt has shown it: a window made anew at the map maps again bypassing
+    void FitFullScreen();   // a borderless window has been shown full screen
+    void ScreensChanged();  // a monitor came, went or changed its size
+    void Activate();        // the form wants to be the active window
+    void AfterShow();       // the window is on screen
+    void AfterHide();       // the window has gone
+    void BorderChanged();   // the border style changed
+    void Remake();          // another client destroyed the window: a new one maps in its place
 
     // For the program's hold (Shield): its state now, the form's window, the native window
     // made to bypass the window manager (0 when none).
@@ -70,7 +73,7 @@ public:
     // The hold's state stands, but what the form says of it may change (the session's lock).
     void Retell();
     QWidget* Window() const { return window_; }
-    unsigned long long BypassedWindow() const { return bypassedWindow_; }
+    NativeWindow BypassedWindow() const { return bypassedWindow_; }
     // Where the bypassing window was put full screen (empty when it was not).
     QRect Fitted() const;
 
@@ -79,18 +82,20 @@ private:
     void ApplyBypass();
     void SyncBypass();
     void ForgetStaleWindowState();
-    unsigned long long NativeWindow() const;
     void Start();
     void Drop();
 
     TForm& form_;
     QWidget* window_;
     std::function<void(bool)> mapAgain_;
+    std::function<void()> showWhenReleased_;
     bool requested_ = false;
     TInputGrabState state_ = igsNone;
-    unsigned long long bypassedWindow_ = 0; // the native window made override-redirect
-    bool remapping_ = false;                // mapping a window made anew again, bypassing
-    int fitted_[4] = {0, 0, 0, 0};          // x, y, width, height
+    NativeWindow bypassedWindow_ = 0; // the native window made to bypass the window manager
+    bool remapping_ = false;          // mapping a window made anew again, bypassing
+    bool awaitingRelease_ = false;    // a show waits for the window manager to let go
+    bool releaseWaited_ = false;      // the show that waited goes on now
+    int fitted_[4] = {0, 0, 0, 0};    // x, y, width, height
 };
 
 } // namespace vcl

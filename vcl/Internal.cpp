@@ -1,6 +1,7 @@
 #include "vcl/Internal.h"
 #include "vcl/CodePage932.h"
 #include "vcl/Forms.h"
+#include "vcl/Layer.h"
 #include "vcl/Menus.h"
 #include "vcl/SecretText.h"
 
@@ -9,9 +10,6 @@
 #include <QObject>
 
 namespace vcl {
-
-long eventCount = 0;
-int focusTrackingPaused = 0;
 
 QString ToQ(const String& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -78,12 +76,10 @@ QString LiteralCaption(const String& caption) {
 
 namespace {
 QHash<const QObject*, TControl*>& ControlMap() {
-    static QHash<const QObject*, TControl*> map;
-    return map;
+    return TheLayer().controls;
 }
 QHash<const QObject*, TPopupMenu*>& Menus() {
-    static QHash<const QObject*, TPopupMenu*> map;
-    return map;
+    return TheLayer().menus;
 }
 } // namespace
 

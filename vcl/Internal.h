@@ -2,7 +2,6 @@
 // Shared parts of the layer's Qt side. Included only by the layer and its testing library.
 
 #include "vcl/Controls.h"
-#include "vcl/Overlay.h"
 
 #include <QColor>
 #include <QFont>
@@ -15,8 +14,6 @@ class TPopupMenu;
 
 namespace vcl {
 
-// Counter behind vcltest::EventCount.
-extern long eventCount;
 QString ToQ(const String& text);
 String FromQ(const QString& text);
 QColor ToQColor(TColor color);
@@ -49,9 +46,6 @@ void RegisterMenu(QMenu* menu, TPopupMenu* popup);
 void UnregisterMenu(QMenu* menu);
 TPopupMenu* PopupOf(const QObject* menu);
 class QAction* ActionOf(TMenuItem* item);
-
-// Above 0 while the layer itself moves the Qt focus: the forms' ActiveControl stays.
-extern int focusTrackingPaused;
 
 // The form a control lies on, or nullptr.
 TForm* ParentForm(const TControl* control);

@@ -1,5 +1,5 @@
 #include "vcl/ScreenLock.h"
-#include "vcl/FormsX11.h"
+#include "vcl/Layer.h"
 #include "vcl/LockGuard.h"
 #include "vcl/ScreenBlanking.h"
 #include "vcl/Wayland.h"
@@ -11,19 +11,10 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QScreen>
 
 #include <cstdio>
 #include <vector>
-
-#include <algorithm>
-
-#if VCL_HAVE_X11
-// After the Qt headers: Xlib defines macros such as None and Bool.
-#include <X11/Xlib.h>
-#endif
 
 namespace vcl::screenlock {
 
@@ -40,7 +31,7 @@ void PeriodEnds() {
 }
 
 bool OnWaylandPlatform() {
-    return qGuiApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return System().Kind() == Platform::Wayland;
 }
 
 void Probe() {
@@ -149,29 +140,7 @@ TSessionLockState LockState() {
 }
 
 bool HoldReachesEverything() {
-    if (!qGuiApp)
-        return true;
-    if (OnWaylandPlatform())
-        return wayland::Offered() != wayland::Offer::Nothing;
-#if VCL_HAVE_X11
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        // The X server is Xwayland: it offers the XWAYLAND extension (from version 23.1), and
-        // names its outputs XWAYLAND0, XWAYLAND1 and so on (also before). Asked once: the
-        // display does not change while the program runs.
-        static const bool xwayland = [] {
-            Display* display = x11::QtDisplay();
-            int opcode = 0, event = 0, error = 0;
-            if (display && XQueryExtension(display, "XWAYLAND", &opcode, &event, &error))
-                return true;
-            const QList<QScreen*> screens = QGuiApplication::screens();
-            return std::any_of(screens.begin(), screens.end(), [](const QScreen* screen) {
-                return screen->name().startsWith(QLatin1String("XWAYLAND"));
-            });
-        }();
-        return !xwayland;
-    }
-#endif
-    return true;
+    return System().HoldReachesEverything();
 }
 
 } // namespace vcl::screenlock

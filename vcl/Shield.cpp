@@ -1,10 +1,11 @@
 #include "vcl/Shield.h"
 
 #include "vcl/Forms.h"
-#include "vcl/FormsX11.h"
 #include "vcl/Internal.h"
+#include "vcl/Layer.h"
 #include "vcl/ScreenLock.h"
 #include "vcl/Wayland.h"
+#include "vcl/testing/Seam.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -18,13 +19,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace vcl {
-
-// Set by the testing library: -1 lets the window system decide whether a grab is had, 0 and 1
-// stand for a refusal and a grant (the offscreen platform cannot grab at all).
-int grabOverride = -1;
-
-namespace shield {
+namespace vcl::shield {
 
 namespace {
 
@@ -82,6 +77,8 @@ private:
     bool pressed_ = false;
 };
 
+} // namespace
+
 struct State {
     std::vector<InputGrab*> members; // the holding forms, the one shown last at the back
     bool period = false;
@@ -108,11 +105,18 @@ struct State {
     bool focusSinceTakeover = true;
     QTimer* focusTimer = nullptr;
     long long handOverAt = 0;
+    QObject* dropper = nullptr; // the filter of input for hidden windows, from the first hold
 };
 
+namespace {
+
 State& S() {
-    static State state;
-    return state;
+    return TheLayer().Shield();
+}
+
+// The testing seam's answer to a grab, -1 for the window system's own.
+int GrabAnswer() {
+    return TheLayer().grabAnswer;
 }
 
 bool FailingClosed();
@@ -179,10 +183,10 @@ void SetGrab(TInputGrabState state) {
 }
 
 bool TryGrab() {
-    if (grabOverride >= 0)
-        return grabOverride == 1;
-    const unsigned long events = x11::EventsSeen(); // before the grab: later ones count as new
-    const bool had = x11::GrabInput();
+    if (GrabAnswer() >= 0)
+        return GrabAnswer() == 1;
+    const unsigned long events = System().EventsSeen(); // before the grab: later ones count as new
+    const bool had = System().GrabInput();
     if (had) {
         S().grabbedAt = SteadyMs();
         S().eventsAtGrab = events;
@@ -192,7 +196,7 @@ bool TryGrab() {
 
 // The grab is held and nothing has reached the program since it was had, not long ago.
 bool GrabStands() {
-    return grabOverride < 0 && S().grab == igsHeld && x11::EventsSeen() == S().eventsAtGrab &&
+    return GrabAnswer() < 0 && S().grab == igsHeld && System().EventsSeen() == S().eventsAtGrab &&
            SteadyMs() - S().grabbedAt < kGrabRenewMs;
 }
 
@@ -207,7 +211,7 @@ bool WaylandHolding() {
 // The period runs where nothing keeps the rest of the desktop out: the session's own lock
 // takes over whenever the program cannot keep the screen covered.
 bool FailingClosed() {
-    if (!S().period || grabOverride >= 0)
+    if (!S().period || GrabAnswer() >= 0)
         return false;
     if (screenlock::OnWaylandPlatform())
         return !WaylandHolding();
@@ -272,7 +276,7 @@ InputGrab* Front() {
 // The root's children to keep above every other client's: the covers, then the holding forms
 // that bypass the window manager, the one shown last on top.
 void UpdateStacking() {
-    std::vector<x11::KeptWindow> windows;
+    std::vector<KeptWindow> windows;
     if (S().period || S().coverForm) {
         for (const QPointer<Cover>& cover : S().covers)
             if (cover && cover->isVisible())
@@ -286,14 +290,14 @@ void UpdateStacking() {
             }
         }
     }
-    x11::KeepOnTop(windows);
+    System().KeepOnTop(windows);
 }
 
 void PlaceCovers();
 
 // Another client unmapped or destroyed a cover or a holding window: it is mapped again, or
 // made anew, unless the program has let go of it meanwhile.
-void WindowLost(unsigned long window, bool destroyed) {
+void WindowLost(NativeWindow window, bool destroyed) {
     State& s = S();
     if (!s.period && !s.coverForm)
         return;
@@ -305,7 +309,7 @@ void WindowLost(unsigned long window, bool destroyed) {
             s.coveredSerial = -1; // placed anew
             PlaceCovers();
         } else {
-            x11::MapRaised(window);
+            System().MapRaised(window);
             UpdateStacking(); // under the holding windows again
         }
         return;
@@ -317,7 +321,7 @@ void WindowLost(unsigned long window, bool destroyed) {
         if (destroyed) {
             member->Remake();
         } else {
-            x11::MapRaised(window);
+            System().MapRaised(window);
             member->Activate(); // the focus went with the unmap
         }
         UpdateStacking();
@@ -342,7 +346,7 @@ void StartTimer(int ms) {
 void Keep() {
     if (!S().period)
         return;
-    if (screenlock::OnWaylandPlatform() && grabOverride < 0) {
+    if (screenlock::OnWaylandPlatform() && GrabAnswer() < 0) {
         // The compositor's hold is had once it says so; refused, lost or not offered, the
         // session's own lock takes over.
         switch (wayland::State()) {
@@ -405,11 +409,11 @@ void Keep() {
 
 void BeginPeriod() {
     S().period = true;
-    screenlock::PeriodBegins();
+    System().LockBegins();
     S().deadline = SteadyMs() + kGrabWaitMs;
     S().grab = igsTrying; // asked for, not an outcome: told when it is had or refused
     S().focusSinceTakeover = true;
-    if (screenlock::OnWaylandPlatform() && grabOverride < 0)
+    if (screenlock::OnWaylandPlatform() && GrabAnswer() < 0)
         wayland::BeginHold();
     // Right away, before any window of the period maps: the root is always viewable.
     Keep();
@@ -419,14 +423,14 @@ void EndPeriod() {
     S().period = false;
     if (S().timer)
         S().timer->stop();
-    if (grabOverride < 0) {
-        x11::UngrabInput();
+    if (GrabAnswer() < 0) {
+        System().UngrabInput();
         wayland::EndHold();
     }
     if (S().focusTimer)
         S().focusTimer->stop();
     S().grab = igsNone;
-    screenlock::PeriodEnds();
+    System().LockEnds();
 }
 
 void ScreensChanged(bool added = false) {
@@ -500,8 +504,7 @@ void PlaceCovers() {
     std::vector<QRect> areas;
     for (QScreen* screen : screens)
         areas.push_back(screen->geometry());
-    if (overlayShown)
-        EndOverlay(); // Qt's widgets up to date before anything else reaches Qt
+    System().EndOverlay(); // Qt's widgets up to date before anything else reaches Qt
     s.covers.erase(std::remove(s.covers.begin(), s.covers.end(), nullptr), s.covers.end());
     while (s.covers.size() < areas.size())
         s.covers.emplace_back(new Cover(CoverClicked));
@@ -524,11 +527,10 @@ void PlaceCovers() {
         if (!cover->isVisible()) {
             cover->show();
             // Black at once wherever another window uncovers it.
-            x11::SetBlackBackground(cover->winId(), true);
+            System().SetBlackBackground(cover->winId(), true);
         }
         // Bypassing the window manager, the window is placed and sized by the program alone.
-        x11::MoveResize(cover->winId(), areas[i].x(), areas[i].y(), areas[i].width(),
-                        areas[i].height());
+        System().Place(cover->winId(), areas[i]);
     }
     RefreshPointer(); // a blank pointer is blank over the new windows too
     UpdateStacking();
@@ -539,19 +541,18 @@ void PlaceCovers() {
 // A change outside a handler is settled at the next turn of the event loop; one inside a
 // handler when the handler has run.
 void Join(InputGrab* member) {
-    static HiddenWindowInput* const dropper = [] {
+    if (!S().dropper) {
         auto* filter = new HiddenWindowInput;
+        S().dropper = filter;
         qApp->installEventFilter(filter);
-        x11::OnKeptWindowLost(WindowLost);
+        System().OnKeptWindowLost(WindowLost);
         QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [] { FocusMoved(); });
         wayland::SetCoverClick(CoverClicked);
         wayland::SetStateChanged([] {
             if (S().period)
                 Keep();
         });
-        return filter;
-    }();
-    (void)dropper;
+    }
     auto& members = S().members;
     if (std::find(members.begin(), members.end(), member) == members.end()) {
         members.push_back(member);
@@ -603,7 +604,7 @@ void Settle() {
     else if (!wanted && S().period)
         EndPeriod();
     PlaceCovers();
-    if (!screenlock::OnWaylandPlatform() || grabOverride >= 0)
+    if (!screenlock::OnWaylandPlatform() || GrabAnswer() >= 0)
         return;
     if (WaylandHolding()) {
         // The compositor's surfaces show the window in front, drawn again after each handler.
@@ -622,12 +623,29 @@ bool Holding() {
     return S().period;
 }
 
-int CoverCount() {
+} // namespace vcl::shield
+
+bool vcl::seam::HoldPeriod() {
+    return shield::Holding();
+}
+
+int vcl::seam::CoverCount() {
     int count = 0;
-    for (const QPointer<Cover>& cover : S().covers)
+    for (const QPointer<shield::Cover>& cover : shield::S().covers)
         count += cover && cover->isVisible();
     return count;
 }
 
-} // namespace shield
+void vcl::seam::SetGrabAnswer(int answer) {
+    TheLayer().grabAnswer = answer;
+}
+
+namespace vcl {
+
+shield::State& Layer::Shield() {
+    if (!shield_)
+        shield_ = {new shield::State, [](shield::State* s) { delete s; }};
+    return *shield_;
+}
+
 } // namespace vcl

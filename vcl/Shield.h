@@ -33,8 +33,7 @@ void SetCover(TForm* form, TControl* clickTarget, bool on);
 // they belong. Costs nothing when nothing changed.
 void Settle();
 
-// Whether the hold period runs (also for the layer's tests).
+// Whether the hold period runs.
 bool Holding();
-int CoverCount();
 
 } // namespace vcl::shield

@@ -123,6 +123,9 @@ long EventCount();
 // always refuses); UsePlatformGrabs goes back to the platform's own answer.
 void SetGrabsGranted(bool granted);
 void UsePlatformGrabs();
+// The program's one hold period lasts; the black covers over the monitors shown now.
+bool HoldPeriod();
+int CoverCount();
 
 // The user minimizes, maximizes or restores the window through the window manager.
 void WindowManagerSetsState(TForm* form, TWindowState state);

@@ -1,37 +1,35 @@
 #include "vcl/Windows.h"
 #include "vcl/Internal.h"
+#include "vcl/Layer.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 
 namespace {
-int displayCount = 0;
-int beeps = 0;
-bool blanked = false;
-
 // The pointer is hidden over every window of the program while the count is below 0: an
 // override cursor wins over every widget's own cursor, whatever the mouse does.
 void UpdatePointer() {
-    const bool hide = displayCount < 0;
-    if (hide == blanked || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    vcl::Layer& layer = vcl::TheLayer();
+    const bool hide = layer.cursorCount < 0;
+    if (hide == layer.pointerBlank || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     if (hide)
         QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
     else
         QApplication::restoreOverrideCursor();
-    blanked = hide;
+    layer.pointerBlank = hide;
 }
 } // namespace
 
 int ShowCursor(bool bShow) {
-    displayCount += bShow ? 1 : -1;
+    vcl::TheLayer().cursorCount += bShow ? 1 : -1;
     UpdatePointer();
-    return displayCount;
+    return vcl::TheLayer().cursorCount;
 }
 
 bool MessageBeep(unsigned) {
-    ++beeps;
+    ++vcl::TheLayer().beeps;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::beep();
     return true;
@@ -41,17 +39,17 @@ namespace vcl {
 void RefreshPointer() {
     // A window mapped after the pointer went blank shows the X server's default cursor until
     // the override is applied to it too.
-    if (blanked)
+    if (TheLayer().pointerBlank)
         QGuiApplication::changeOverrideCursor(QCursor(Qt::BlankCursor));
 }
 int CursorCount() {
-    return displayCount;
+    return TheLayer().cursorCount;
 }
 void ResetCursorCount() {
-    displayCount = 0;
+    TheLayer().cursorCount = 0;
     UpdatePointer();
 }
 int BeepCount() {
-    return beeps;
+    return TheLayer().beeps;
 }
 } // namespace vcl

@@ -1,15 +1,26 @@
-// The overlay on X11: raw child windows of the form's own X window, made and moved on Qt's
-// own connection, so that they keep their order with Qt's requests and Qt's window stays
-// their parent whatever the window manager does with it.
+// The away display's fast path on X11, for a control that does nothing but move.
+//
+// A windowed control that moves alone on a plain panel (nothing else visible on the panel,
+// nothing of the form over it) is shown, while it only moves, by two windows of the X server
+// itself: a holder in the panel's colour over the panel's visible inside, and in it a window
+// whose background is the control's own rendering. A move is then one request to the X server:
+// Qt repaints nothing and gets no events from it. Qt's widgets stay where they were and are
+// brought up to date before anything else reaches Qt (the next control to reach its widget
+// through TControl::Live(), any input to the window, any change of the window), so clicks and
+// the keyboard find Qt's widgets where the user sees them.
+//
+// Both are raw child windows of the form's own X window, made and moved on Qt's own
+// connection, so that they keep their order with Qt's requests and Qt's window stays their
+// parent whatever the window manager does with it.
+
+#include "vcl/X11WindowSystem.h"
 
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Internal.h"
-#include "vcl/Overlay.h"
+#include "vcl/Layer.h"
 
-bool vcl::overlayShown = false;
-
-#if VCL_HAVE_XCB
+#if VCL_HAVE_X11
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -18,7 +29,6 @@ bool vcl::overlayShown = false;
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -26,17 +36,9 @@ bool vcl::overlayShown = false;
 #include <cmath>
 #include <cstdlib>
 
-namespace {
+namespace vcl {
 
-xcb_connection_t* Connection() {
-    static xcb_connection_t* const connection = []() -> xcb_connection_t* {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            return nullptr;
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        return x11 ? x11->connection() : nullptr;
-    }();
-    return connection;
-}
+namespace {
 
 // The X window of a Qt window now. Qt's xcb backend makes a new one when the stay-on-top
 // hint changes, which QWidget's own id does not follow.
@@ -60,7 +62,7 @@ struct Scene {
 
 // Where the control's corner goes when it moves to left, top, if what shows of it stays
 // inside the holder (the bevel would clip it else).
-bool Place(const Scene& scene, int left, int top, QPoint& corner) {
+bool PlaceIn(const Scene& scene, int left, int top, QPoint& corner) {
     const QRect box(scene.origin + QPoint(left, top), scene.box);
     if (box.isEmpty() || !scene.inside.contains(box & scene.client))
         return false;
@@ -121,7 +123,7 @@ bool Describe(TControl* control, Scene& scene) {
     scene.inside = holder;
     scene.box = QSize(control->Width(), control->Height());
     scene.scale = scale;
-    if (!Place(scene, control->Left(), control->Top(), scene.corner))
+    if (!PlaceIn(scene, control->Left(), control->Top(), scene.corner))
         return false;
     scene.window = window;
     scene.holder = Scaled(holder, scale);
@@ -183,12 +185,12 @@ bool Render(QWidget* widget, const QSize& size, QImage& image) {
     return true;
 }
 
-class Overlay : public QObject {
-public:
-    static Overlay* current;
+} // namespace
 
-    Overlay(TControl* control, const Scene& scene, xcb_connection_t* c)
-        : control_(control), widget_(control->Widget()), window_(scene.window),
+class X11WindowSystem::Overlay : public QObject {
+public:
+    Overlay(X11WindowSystem& system, TControl* control, const Scene& scene, xcb_connection_t* c)
+        : system_(system), control_(control), widget_(control->Widget()), window_(scene.window),
           qwindow_(scene.window->windowHandle()), c_(c), scene_(scene) {}
 
     // Makes the windows; false, with nothing made, when the window system cannot show it.
@@ -250,18 +252,18 @@ public:
     // ends the overlay first. Only the move itself is checked.
     bool MoveTo(TControl* control) {
         QPoint corner;
-        if (control != control_ || !Place(scene_, control->Left(), control->Top(), corner))
+        if (control != control_ || !PlaceIn(scene_, control->Left(), control->Top(), corner))
             return false;
         target_ = corner - scene_.holder.topLeft();
         // A tick sets Left and Top one after the other: the window moves once, when the
         // handler that moved the control ends, as Qt paints a widget once for both.
-        if (!vcl::HandlerRunning())
+        if (TheLayer().handlerDepth == 0)
             Flush();
         return true;
     }
 
     void Flush() {
-        if (current != this || target_ == at_)
+        if (!live_ || target_ == at_)
             return;
         at_ = target_;
         const uint32_t values[] = {uint32_t(int32_t(at_.x())), uint32_t(int32_t(at_.y()))};
@@ -273,10 +275,10 @@ public:
     // stands). With Qt's window's background None, the screen keeps the overlay's pixels
     // until Qt repaints the same look.
     void Finish(bool widgetStays = true, bool windowStays = true) {
-        if (current != this)
+        if (!live_)
             return;
-        current = nullptr;
-        vcl::overlayShown = false;
+        live_ = false;
+        system_.OverlayEnded(this);
         if (qwindow_)
             qwindow_->removeEventFilter(this);
         if (widgetStays && widget_)
@@ -320,6 +322,8 @@ protected:
     }
 
 private:
+    X11WindowSystem& system_;
+    bool live_ = true;
     TControl* control_;
     QPointer<QWidget> widget_;
     QPointer<QWidget> window_;
@@ -330,52 +334,45 @@ private:
     QPoint at_, target_;
 };
 
-Overlay* Overlay::current = nullptr;
-
-} // namespace
-
-bool vcl::MoveOnOverlay(TControl* control) {
-    xcb_connection_t* c = Connection();
-    if (!c)
-        return false;
-    if (Overlay::current) {
-        if (Overlay::current->MoveTo(control))
+bool X11WindowSystem::MoveOnOverlay(TControl* control) {
+    if (overlay_) {
+        if (overlay_->MoveTo(control))
             return true;
         EndOverlay();
     }
     Scene scene;
     if (!Describe(control, scene))
         return false;
+    xcb_connection_t* c = Connection();
     // Qt's widget takes the new place first, so that the overlay starts from what Qt has.
     control->Live()->move(control->Left(), control->Top());
-    auto* overlay = new Overlay(control, scene, c);
+    auto* overlay = new Overlay(*this, control, scene, c);
     if (!overlay->Start()) {
         delete overlay;
         return true;
     }
-    Overlay::current = overlay;
-    overlayShown = true;
+    overlay_ = overlay;
+    overlayShown_ = true;
     return true;
 }
 
-void vcl::EndOverlay() {
-    if (Overlay::current)
-        Overlay::current->Finish();
+void X11WindowSystem::OverlayEnded(Overlay* overlay) {
+    if (overlay_ != overlay)
+        return;
+    overlay_ = nullptr;
+    overlayShown_ = false;
 }
 
-void vcl::FlushOverlay() {
-    if (Overlay::current)
-        Overlay::current->Flush();
+void X11WindowSystem::EndOverlay() {
+    if (overlay_)
+        overlay_->Finish();
 }
 
-#else
-
-bool vcl::MoveOnOverlay(TControl*) {
-    return false;
+void X11WindowSystem::FlushOverlay() {
+    if (overlay_)
+        overlay_->Flush();
 }
 
-void vcl::EndOverlay() {}
-
-void vcl::FlushOverlay() {}
+} // namespace vcl
 
 #endif

@@ -3,8 +3,6 @@
 
 #include "vcl_fixture.h"
 
-#include "vcl/Shield.h"
-
 namespace {
 
 class GrabTest : public LayerTest {
@@ -180,7 +178,7 @@ TEST_F(GrabTest, AHandOverInsideAHandlerKeepsTheHoldAndTheCovers) {
     form->HoldInputWhile([this] { return form->Visible(); });
     other->HoldInputWhile([&] {
         if (other->Visible() && !vcltest::IsShowing(other.get()))
-            holdingAtOthersMap.push_back(vcl::shield::Holding());
+            holdingAtOthersMap.push_back(vcltest::HoldPeriod());
         return other->Visible();
     });
     auto* button = Make<TButton>(form, "Button1");
@@ -191,17 +189,17 @@ TEST_F(GrabTest, AHandOverInsideAHandlerKeepsTheHoldAndTheCovers) {
     };
     ShowForm();
     ASSERT_TRUE(vcltest::WaitUntil([this] { return Holds(); }));
-    EXPECT_TRUE(vcl::shield::Holding());
-    EXPECT_EQ(vcl::shield::CoverCount(), 1) << "the offscreen platform's one screen";
+    EXPECT_TRUE(vcltest::HoldPeriod());
+    EXPECT_EQ(vcltest::CoverCount(), 1) << "the offscreen platform's one screen";
 
     vcltest::Click(button);
     EXPECT_EQ(holdingAtOthersMap, std::vector<bool>{true}) << "held when the other maps";
-    EXPECT_TRUE(vcl::shield::Holding());
+    EXPECT_TRUE(vcltest::HoldPeriod());
     EXPECT_EQ(other->InputGrabState(), igsHeld) << "the other finds the hold in place";
-    EXPECT_EQ(vcl::shield::CoverCount(), 1);
+    EXPECT_EQ(vcltest::CoverCount(), 1);
 
     other->Hide();
-    ASSERT_TRUE(vcltest::WaitUntil([] { return !vcl::shield::Holding(); }));
-    EXPECT_EQ(vcl::shield::CoverCount(), 0) << "the covers go with the hold";
+    ASSERT_TRUE(vcltest::WaitUntil([] { return !vcltest::HoldPeriod(); }));
+    EXPECT_EQ(vcltest::CoverCount(), 0) << "the covers go with the hold";
     other.reset();
 }

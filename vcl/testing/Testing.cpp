@@ -1,6 +1,7 @@
 #include "vcl/Testing.h"
 #include "vcl/Internal.h"
 #include "vcl/Widgets.h"
+#include "vcl/testing/Seam.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -19,10 +20,6 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <QWindow>
-
-namespace vcl {
-extern int grabOverride; // in Shield.cpp
-} // namespace vcl
 
 namespace vcltest {
 
@@ -479,7 +476,7 @@ std::vector<String> QtWatch::Changes(bool repaints) {
 }
 
 long EventCount() {
-    return vcl::eventCount;
+    return vcl::seam::EventCount();
 }
 
 int CursorDisplayCount() {
@@ -493,10 +490,18 @@ int BeepCount() {
 }
 
 void SetGrabsGranted(bool granted) {
-    vcl::grabOverride = granted ? 1 : 0;
+    vcl::seam::SetGrabAnswer(granted ? 1 : 0);
 }
 void UsePlatformGrabs() {
-    vcl::grabOverride = -1;
+    vcl::seam::SetGrabAnswer(-1);
+}
+
+bool HoldPeriod() {
+    return vcl::seam::HoldPeriod();
+}
+
+int CoverCount() {
+    return vcl::seam::CoverCount();
 }
 
 void WindowManagerSetsState(TForm* form, TWindowState state) {

@@ -1,0 +1,29 @@
+#include "vcl/Layer.h"
+
+#include <QGuiApplication>
+
+namespace vcl {
+
+Layer::Layer() = default;
+
+Layer::~Layer() = default;
+
+WindowSystem& Layer::System() {
+    if (system_)
+        return *system_;
+    if (!qGuiApp) {
+        // Asked before the Qt application (a control's setter in a test without one): no
+        // display, and nothing probed is kept.
+        static WindowSystem none(Platform::Offscreen);
+        return none;
+    }
+    system_ = MakeWindowSystem(ProbePlatform());
+    return *system_;
+}
+
+Layer& TheLayer() {
+    static Layer* const layer = new Layer; // never destroyed: see Layer.h
+    return *layer;
+}
+
+} // namespace vcl

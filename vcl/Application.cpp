@@ -38,9 +38,10 @@ void DispatchEvent(const TNotifyEvent& handler, TObject* sender) {
     if (--layer.handlerDepth > 0)
         return;
     layer.System().FlushOverlay();
-    // The holds follow where the handler left the forms, not the steps in between.
+    // The windows and the holds follow where the handler left the forms, not the steps in
+    // between.
     if (Application)
-        Application->UpdateInputHolds();
+        Application->ApplyWindowChanges();
 }
 
 long vcl::seam::EventCount() {
@@ -121,8 +122,50 @@ void TApplication::FormDestroyed(TForm* form) {
     forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
     holdingForms_.erase(std::remove(holdingForms_.begin(), holdingForms_.end(), form),
                         holdingForms_.end());
+    changedForms_.erase(std::remove(changedForms_.begin(), changedForms_.end(), form),
+                        changedForms_.end());
+    std::replace(applyingForms_.begin(), applyingForms_.end(), form, static_cast<TForm*>(nullptr));
     if (mainForm_ == form)
         mainForm_ = nullptr;
+}
+
+void TApplication::WindowChangeRecorded(TForm* form, bool shown) {
+    auto it = std::find(changedForms_.begin(), changedForms_.end(), form);
+    if (it != changedForms_.end()) {
+        if (!shown)
+            return;
+        changedForms_.erase(it);
+    }
+    changedForms_.push_back(form);
+}
+
+// Hides first, so that nothing of a window that ends hidden maps; then every style and place,
+// on windows that do not show meanwhile; then the hold rules, with the forms' final
+// visibility (a form that lets go where another takes over leaves nothing free); then the
+// shows, each window mapping once in its final state, bypassing the window manager from its
+// first map when it is to hold. A handler that the apply itself runs (a hold's outcome) adds
+// its changes to a further round.
+void TApplication::ApplyWindowChanges() {
+    if (applyingChanges_)
+        return;
+    applyingChanges_ = true;
+    do {
+        applyingForms_ = std::exchange(changedForms_, {});
+        for (TForm* form : applyingForms_)
+            if (form)
+                form->HideRecorded();
+        for (TForm* form : applyingForms_)
+            if (form)
+                form->StyleRecorded();
+        UpdateInputHolds();
+        holdsFollowed_ = true;
+        for (TForm* form : applyingForms_)
+            if (form)
+                form->ShowRecorded();
+        holdsFollowed_ = false;
+        applyingForms_.clear();
+    } while (!changedForms_.empty());
+    applyingChanges_ = false;
 }
 
 void TApplication::Run() {
@@ -185,7 +228,7 @@ void TApplication::HoldRuleStated(TForm* form) {
 // A hold applied here may map a window again, which asks for this again: the holds decided
 // here already stand.
 void TApplication::UpdateInputHolds() {
-    if (updatingHolds_)
+    if (updatingHolds_ || holdsFollowed_)
         return;
     updatingHolds_ = true;
     const std::vector<TForm*> forms = holdingForms_;

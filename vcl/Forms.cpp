@@ -107,11 +107,11 @@ void TForm::SetFormStyle(TFormStyle value) {
     if (value == formStyle_) {
         // A minimised window is above nothing: staying on top, it comes back.
         if (value == fsStayOnTop)
-            RestoreIfMinimized();
+            WindowChange(kChangeRestore);
         return;
     }
     formStyle_ = value;
-    ApplyWindowFlags();
+    WindowChange(kChangeFlags);
 }
 
 void TForm::SetWindowState(TWindowState value) {
@@ -120,27 +120,93 @@ void TForm::SetWindowState(TWindowState value) {
     windowState_ = value;
     userMinimized_ = false;
     if (visible_)
-        ShowWindowNow();
+        WindowChange(kChangeState);
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle value) {
     if (value == borderStyle_)
         return;
     borderStyle_ = value;
-    ApplyWindowFlags();
-    grab_->BorderChanged();
-    ApplyGeometry();
-    UpdateScrollRange();
+    WindowChange(kChangeFlags | kChangeBypass | kChangeGeometry | kChangeScroll);
 }
 
 void TForm::SetBorderIcons(TBorderIcons value) {
     if (value == borderIcons_)
         return;
     borderIcons_ = value;
-    ApplyWindowFlags();
+    WindowChange(kChangeFlags);
 }
 
-void TForm::ApplyWindowFlags() {
+// ---- Window changes: recorded inside a handler, applied once where it ends --------------------
+
+void TForm::WindowChange(unsigned what) {
+    if (vcl::TheLayer().handlerDepth > 0 && Application) {
+        changes_ |= what;
+        Application->WindowChangeRecorded(this, (what & kChangeVisible) && visible_);
+        return;
+    }
+    ApplyWindowChange(what);
+}
+
+// Outside a handler: each change as its setter asks, in the setters' own order.
+void TForm::ApplyWindowChange(unsigned what) {
+    if (what & kChangeFlags)
+        ApplyWindowFlags();
+    if (what & kChangeBypass)
+        grab_->BorderChanged();
+    if (what & kChangeGeometry)
+        PlaceWindow();
+    if (what & kChangeScroll)
+        UpdateScrollRange();
+    if (what & kChangeVisible)
+        ApplyVisibleNow();
+    if ((what & kChangeState) && visible_)
+        ShowWindowNow();
+    if (what & kChangeRestore)
+        RestoreIfMinimized();
+}
+
+void TForm::HideRecorded() {
+    if ((changes_ & kChangeVisible) && !visible_ && widget_->isVisible())
+        HideWindowNow();
+}
+
+// On windows that end hidden, or that new flags take down anyway: nothing maps here.
+void TForm::StyleRecorded() {
+    if (changes_ & kChangeFlags) {
+        const Qt::WindowFlags flags = Qt::WindowFlags::fromInt(int(WantedWindowFlags()));
+        if (flags != widget_->windowFlags()) {
+            QWidget* const window = Live();
+            applying_ = true;
+            window->setWindowFlags(flags); // hides a shown window: it shows again last
+            applying_ = false;
+            changes_ |= kChangeRemap;
+        }
+    }
+    if (changes_ & kChangeBypass)
+        grab_->BorderChanged();
+    // A window that ends hidden still in the window system's full-screen or maximized state
+    // is placed as it next shows normal: placed now, that state would keep the new size.
+    if ((changes_ & kChangeGeometry) && (visible_ || !(widget_->windowState() & kNotNormal)))
+        PlaceWindow();
+    if (changes_ & kChangeScroll)
+        UpdateScrollRange();
+}
+
+// After the hold rules, so that a hold is in place at the map itself. A window shown again in
+// the same handler was never hidden: it only comes to the front.
+void TForm::ShowRecorded() {
+    const unsigned what = changes_;
+    changes_ = 0;
+    if (!visible_)
+        return;
+    if (!widget_->isVisible() || (what & (kChangeVisible | kChangeState | kChangeRemap)))
+        ShowWindowNow();
+    else if (what & kChangeRestore)
+        RestoreIfMinimized();
+}
+
+unsigned TForm::WantedWindowFlags() const {
     Qt::WindowFlags flags = Qt::Window;
     if (!Bordered()) {
         flags |= Qt::FramelessWindowHint;
@@ -158,6 +224,11 @@ void TForm::ApplyWindowFlags() {
     }
     if (formStyle_ == fsStayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
+    return unsigned(flags.toInt());
+}
+
+void TForm::ApplyWindowFlags() {
+    const Qt::WindowFlags flags = Qt::WindowFlags::fromInt(int(WantedWindowFlags()));
     if (flags == widget_->windowFlags())
         return;
     QWidget* const window = Live();
@@ -256,7 +327,7 @@ void TForm::RestoreIfMinimized() {
 }
 
 void TForm::ShownAgain() {
-    RestoreIfMinimized();
+    WindowChange(kChangeRestore);
 }
 
 void TForm::MapAgain(bool anew) {
@@ -277,20 +348,31 @@ void TForm::PlaceClientArea() {
 }
 
 void TForm::ApplyVisible() {
-    if (!widget_)
-        return;
-    if (visible_) {
+    if (widget_)
+        WindowChange(kChangeVisible);
+}
+
+void TForm::ApplyVisibleNow() {
+    if (visible_)
         ShowWindowNow();
-    } else {
-        Live()->hide();
-        grab_->AfterHide();
-        ActivateNextForm();
-    }
+    else
+        HideWindowNow();
     Application->FormVisibilityChanged();
 }
 
+void TForm::HideWindowNow() {
+    Live()->hide();
+    grab_->AfterHide();
+    ActivateNextForm();
+}
+
 void TForm::ApplyGeometry() {
-    if (!widget_ || windowState_ != wsNormal)
+    if (widget_)
+        WindowChange(kChangeGeometry);
+}
+
+void TForm::PlaceWindow() {
+    if (windowState_ != wsNormal)
         return;
     ApplySizeConstraints();
     PlaceClientArea();

@@ -93,6 +93,13 @@ public:
     bool ControlsMade() const { return controlsMade_; }
     void MakeControls() const;
 
+    // The window changes a handler recorded, applied once where it ends, in the order that
+    // TApplication::ApplyWindowChanges takes them: the windows that end hidden go first, then
+    // the styles and places of all, then (after the hold rules) the windows that end shown.
+    void HideRecorded();
+    void StyleRecorded();
+    void ShowRecorded();
+
     // For the layer's Qt side.
     bool CloseRequested(); // the close box or Alt+F4: true when the window may close
     void FocusMovedTo(TWinControl* control);
@@ -120,6 +127,25 @@ protected:
     bool MinimizedByWindowSystem() const;
     void RestoreIfMinimized();
     bool Scrolls() const;
+    // The parts of the window that a setter changed. Inside a handler they are recorded and
+    // applied where the handler ends, so that the window system sees only the final state (a
+    // hide after a show maps nothing); outside one at once, each as its setter asks.
+    enum : unsigned {
+        kChangeVisible = 1,   // shown or hidden
+        kChangeState = 2,     // the window state of a visible window
+        kChangeFlags = 4,     // the window flags (border, icons, stay on top)
+        kChangeBypass = 8,    // whether a holding window bypasses the window manager
+        kChangeGeometry = 16, // place and size
+        kChangeScroll = 32,   // the scroll range
+        kChangeRestore = 64,  // shown again: a window the window system minimised comes back
+        kChangeRemap = 128    // new flags took the window down: it shows again
+    };
+    void WindowChange(unsigned what);
+    void ApplyWindowChange(unsigned what);
+    void ApplyVisibleNow();
+    void HideWindowNow();
+    void PlaceWindow();
+    unsigned WantedWindowFlags() const; // Qt::WindowFlags
     void ApplyWindowFlags();
     void ApplySizeConstraints();
     void ShowWindowNow();
@@ -153,6 +179,7 @@ protected:
     bool applying_ = false;
     mutable bool controlsMade_ = false;
     long shownSerial_ = 0; // when the window was last made visible
+    unsigned changes_ = 0; // recorded by the handler running now
     std::unique_ptr<vcl::InputGrab> grab_;
     std::function<bool()> holdRule_;
     std::function<bool()> coverRule_;

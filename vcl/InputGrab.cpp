@@ -154,6 +154,11 @@ void InputGrab::ApplyBypass() {
         SyncBypass(); // now or at the next show
         return;
     }
+    // A borderless window that stops holding keeps bypassing until it is hidden: handed back to
+    // the window manager it would map again, framed, under the window that took over (the lock
+    // window under the away display after CANCEL).
+    if (!requested_ && form_.BorderStyle() == bsNone)
+        return;
     mapAgain_(false);
 }
 
@@ -206,7 +211,7 @@ void InputGrab::Start() {
 
 void InputGrab::Drop() {
     shield::Leave(this);
-    if (requested_ && !form_.Visible()) {
+    if (!form_.Visible()) {
         // Hidden: the hold is over, and the window goes back to the window manager.
         requested_ = false;
         SyncBypass();

@@ -2,7 +2,9 @@
 black (away display to lock window), at CANCEL (lock window to away display) and at the next
 click on the black, keys sent every millisecond and middle clicks sent right after the click
 reach no other window, and the desktop never shows. The clicks and keys are sent through XTEST
-on a thread of their own, timed against the click itself."""
+on a thread of their own, timed against the click itself. The lock window itself goes through
+each hand-over once: its own structure events show no map, unmap or window manager's frame in
+between."""
 
 import ctypes
 import ctypes.util
@@ -11,11 +13,11 @@ import time
 import unittest
 
 from flows import (AWAY_STRIP, LOCK_CANCEL, LOCK_ENTRY, away_showing, centre, choose_destination,
-                   lock_window)
+                   enter_password, leave_away, lock_window, main_window)
 import harness
 from harness import Desktop, Window, colours, wait_for
-from test_lock_holds import (OtherClient, Xterm, _SetWindowAttributes, _CW_BACK_PIXEL,
-                             start_locked, unlock)
+from test_lock_holds import (PASSWORD, OtherClient, Xterm, _SetWindowAttributes,
+                             _CW_BACK_PIXEL, start_locked, unlock)
 
 _x11 = harness._x11
 _xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
@@ -159,6 +161,39 @@ class Watcher:
         self.conn.close()
 
 
+_STRUCTURE_NOTIFY_MASK = 1 << 17
+_EVENT_NAMES = {18: "unmap", 19: "map", 21: "reparent"}
+
+
+class StructureEvents:
+    """A connection of its own that watches one window's own maps, unmaps and reparentings
+    (the window manager taking it into a frame or giving it back)."""
+
+    def __init__(self, display, window):
+        self.dpy = _x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+        self.window = window
+        _x11.XSelectInput(self.dpy, window, _STRUCTURE_NOTIFY_MASK)
+        _x11.XSync(self.dpy, 0)
+
+    def close(self):
+        _x11.XCloseDisplay(self.dpy)
+
+    def take(self):
+        """The events seen since the last take, in order, e.g. ["unmap"]."""
+        _x11.XSync(self.dpy, 0)
+        seen = []
+        event = ctypes.create_string_buffer(192)  # sizeof(XEvent)
+        while _x11.XPending(self.dpy):
+            _x11.XNextEvent(self.dpy, event)
+            kind = ctypes.c_int.from_buffer(event, 0).value
+            window = ctypes.c_ulong.from_buffer(event, 40).value  # XMapEvent.window and the like
+            if window == self.window and kind in _EVENT_NAMES:
+                seen.append(_EVENT_NAMES[kind])
+        return seen
+
+
 def hand_overs(d, do_hand_over):
     """Two hand-overs, CYCLES times over, and a last one: each runs do_hand_over(x, y) for its
     click and then waits for the window it leads to."""
@@ -250,6 +285,44 @@ class LockHandOvers(unittest.TestCase):
                 self.assertIsNone(d.find(where=lambda w: (w.width, w.height) != d.screen_size),
                                   "no menu opened")
                 unlock(d)
+
+    def test_the_lock_window_maps_and_unmaps_once_at_each_step(self):
+        with Desktop() as d:
+            start_locked(d)
+            choose_destination(d, 6)
+            leave_away(d)
+            lock = lock_window(d, holding=True)
+            events = StructureEvents(d.display, lock.id)
+            try:
+                # CANCEL: the lock window stays as it is under the away display that comes back,
+                # and a click on the black finds it there.
+                d.click(*centre(LOCK_CANCEL))
+                # Any step of the lock window comes before the away display's map.
+                wait_for(lambda: away_showing(d), 5, "the away display after CANCEL")
+                self.assertEqual(events.take(), [], "CANCEL and the away display")
+                leave_away(d)
+                lock_window(d, holding=True)
+                d.settle()
+                self.assertEqual(events.take(), [], "the click on the black over the lock")
+
+                # OK with the right password: one unmap, no frame around it on the way.
+                enter_password(d, PASSWORD)
+                main_window(d)
+                d.settle()
+                self.assertEqual(events.take(), ["unmap"], "OK with the right password")
+
+                # The next click on the black maps it once, bypassing the window manager.
+                choose_destination(d, 6)
+                self.assertEqual(events.take(), [], "the away display")
+                leave_away(d)
+                self.assertEqual(lock_window(d, holding=True).id, lock.id)
+                d.settle()
+                self.assertEqual(events.take(), ["map"], "the click on the black")
+                unlock(d)
+                main_window(d)
+            finally:
+                events.close()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -518,7 +518,8 @@ void PlaceCovers() {
         if (wayland) {
             if (cover->screen() != screens[i] || !cover->isVisible()) {
                 cover->hide();
-                cover->setScreen(screens[i]);
+                cover->winId(); // made, so that its window goes to that screen
+                cover->windowHandle()->setScreen(screens[i]);
                 cover->showFullScreen();
             }
             continue;

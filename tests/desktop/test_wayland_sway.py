@@ -15,6 +15,7 @@ from harness import wait_for
 from wayland_harness import require_tools, PASSWORD, Sway, _tool, black_share
 
 BOARD = "モリバン"
+OVERLAY_NOTICE = "最前面のレイヤーで画面をロックしています。終了するとデスクトップのロックがかかります"
 
 
 def in_box(image, box, colour):
@@ -26,7 +27,8 @@ def in_box(image, box, colour):
 class SwayHold(unittest.TestCase):
     def setUp(self):
         require_tools(self, ("MORIVAN_WAYLAND_POINTER", "wayland_pointer"),
-                      ("MORIVAN_WAYLAND_WITNESS", "wayland_witness"))
+                      ("MORIVAN_WAYLAND_WITNESS", "wayland_witness"),
+                      ("MORIVAN_WAYLAND_PROBE", "wayland_probe"))
 
     def witness(self, sway):
         witness = subprocess.Popen([_tool("MORIVAN_WAYLAND_WITNESS", "wayland_witness")],
@@ -87,6 +89,29 @@ class SwayHold(unittest.TestCase):
             proc.send_signal(signal.SIGKILL)
             proc.wait(10)
             wait_for(lambda: sway.session_locks() == 1, 10, "the guard's session lock")
+
+    def test_without_a_password_the_away_display_covers_every_output_and_either_returns(self):
+        with Sway() as sway:
+            proc = sway.start_program(password=False)
+            rect = wait_for(lambda: sway.window(BOARD), 15, "the board on sway")
+            self.away(sway, rect)
+            sway.click(1400, 300)  # the black of the second output
+            wait_for(lambda: (lambda r: r and r["width"] < 400)(sway.window(BOARD)), 10,
+                     "the board back at its size")
+            self.assertIsNone(proc.poll())
+            self.assertEqual(sway.session_locks(), 0)
+
+    def test_the_lock_window_says_that_the_overlay_holds(self):
+        with Sway() as sway:
+            probe = sway.start_program([_tool("MORIVAN_WAYLAND_PROBE", "wayland_probe")],
+                                       stdin=True)
+            self.assertEqual(probe.stdout.readline().strip(), "away")
+            probe.stdin.write("click-black\nstate\n")
+            probe.stdin.flush()
+            self.assertEqual(probe.stdout.readline().strip(), "clicked")
+            state = probe.stdout.readline().rstrip("\n").split(" ", 4)
+            self.assertEqual(state[1:4], ["held", "not-asked", "1"], state)
+            self.assertEqual(state[4], OVERLAY_NOTICE)
 
     def test_under_xwayland_the_session_lock_takes_over_at_a_focus_loss_and_at_the_click(self):
         # An X11 program's hold keeps nothing of a Wayland desktop out: it fails closed.

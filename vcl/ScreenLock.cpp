@@ -2,7 +2,6 @@
 #include "vcl/Layer.h"
 #include "vcl/LockGuard.h"
 #include "vcl/ScreenBlanking.h"
-#include "vcl/Wayland.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -35,8 +34,7 @@ bool OnWaylandPlatform() {
 }
 
 void Probe() {
-    if (OnWaylandPlatform())
-        wayland::Probe();
+    System(); // made from the probe: a Wayland compositor is asked what it offers
 }
 
 namespace {
@@ -147,12 +145,12 @@ bool HoldReachesEverything() {
 
 TScreenLockKind ScreenLockKind() {
     if (vcl::screenlock::OnWaylandPlatform()) {
-        switch (vcl::wayland::Offered()) {
-        case vcl::wayland::Offer::SessionLock:
+        switch (vcl::System().OwnHoldOffered()) {
+        case vcl::WindowSystem::OwnHold::SessionLock:
             return slkSessionLock;
-        case vcl::wayland::Offer::Overlay:
+        case vcl::WindowSystem::OwnHold::Overlay:
             return slkOverlay;
-        case vcl::wayland::Offer::Nothing:
+        case vcl::WindowSystem::OwnHold::None:
             return slkSessionTakesOver;
         }
     }

@@ -4,7 +4,6 @@
 #include "vcl/Internal.h"
 #include "vcl/Layer.h"
 #include "vcl/ScreenLock.h"
-#include "vcl/Wayland.h"
 #include "vcl/testing/Seam.h"
 
 #include <QApplication>
@@ -203,9 +202,14 @@ bool GrabStands() {
 // ---- Failing closed ------------------------------------------------------------------------
 
 // A compositor's hold, asked for or had: its surfaces are the locked screen.
+bool OnWayland() {
+    return System().Kind() == Platform::Wayland;
+}
+
 bool WaylandHolding() {
-    const wayland::HoldState state = wayland::State();
-    return S().period && (state == wayland::HoldState::Asking || state == wayland::HoldState::Held);
+    const WindowSystem::OwnHoldState state = System().HoldState();
+    return S().period && (state == WindowSystem::OwnHoldState::Asking ||
+                          state == WindowSystem::OwnHoldState::Held);
 }
 
 // The period runs where nothing keeps the rest of the desktop out: the session's own lock
@@ -213,7 +217,7 @@ bool WaylandHolding() {
 bool FailingClosed() {
     if (!S().period || GrabAnswer() >= 0)
         return false;
-    if (screenlock::OnWaylandPlatform())
+    if (OnWayland())
         return !WaylandHolding();
     return !screenlock::HoldReachesEverything(); // Xwayland
 }
@@ -346,29 +350,30 @@ void StartTimer(int ms) {
 void Keep() {
     if (!S().period)
         return;
-    if (screenlock::OnWaylandPlatform() && GrabAnswer() < 0) {
+    if (OnWayland() && GrabAnswer() < 0) {
         // The compositor's hold is had once it says so; refused, lost or not offered, the
         // session's own lock takes over.
-        switch (wayland::State()) {
-        case wayland::HoldState::Held:
+        switch (System().HoldState()) {
+        case WindowSystem::OwnHoldState::Held:
             SetGrab(igsHeld);
             return;
-        case wayland::HoldState::Asking:
+        case WindowSystem::OwnHoldState::Asking:
             if (SteadyMs() < S().deadline) {
                 StartTimer(kGrabRetryMs);
                 return;
             }
             break;
-        case wayland::HoldState::Off:
-        case wayland::HoldState::Failed:
+        case WindowSystem::OwnHoldState::Off:
+        case WindowSystem::OwnHoldState::Failed:
             break;
         }
         // What is left of it goes: an inhibitor kept without its surfaces would keep the input
         // from the program's own windows.
-        wayland::EndHold();
+        System().LetGoOfHold();
         // A hold offered but refused or lost: the program's covers and the session's lock
         // take over at once. Where none is offered, only what takes the screen away does.
-        const bool lost = S().grab != igsFailed && wayland::Offered() != wayland::Offer::Nothing;
+        const bool lost =
+            S().grab != igsFailed && System().OwnHoldOffered() != WindowSystem::OwnHold::None;
         SetGrab(igsFailed);
         if (lost) {
             S().coveredSerial = -1; // the program's own covers take over from the hold's
@@ -411,10 +416,8 @@ void BeginPeriod() {
     S().period = true;
     System().LockBegins();
     S().deadline = SteadyMs() + kGrabWaitMs;
-    S().grab = igsTrying; // asked for, not an outcome: told when it is had or refused
-    S().focusSinceTakeover = true;
-    if (screenlock::OnWaylandPlatform() && GrabAnswer() < 0)
-        wayland::BeginHold();
+    S().grab = igsTrying;          // asked for, not an outcome: told when it is had or refused
+    S().focusSinceTakeover = true; // the compositor's hold, where offered, is asked for above
     // Right away, before any window of the period maps: the root is always viewable.
     Keep();
 }
@@ -423,10 +426,8 @@ void EndPeriod() {
     S().period = false;
     if (S().timer)
         S().timer->stop();
-    if (GrabAnswer() < 0) {
+    if (GrabAnswer() < 0)
         System().UngrabInput();
-        wayland::EndHold();
-    }
     if (S().focusTimer)
         S().focusTimer->stop();
     S().grab = igsNone;
@@ -435,7 +436,7 @@ void EndPeriod() {
 
 void ScreensChanged(bool added = false) {
     // A monitor the program cannot cover for certain before the desktop shows on it.
-    if (added && FailingClosed() && screenlock::OnWaylandPlatform())
+    if (added && FailingClosed() && OnWayland())
         TakeOver();
     ++S().screensSerial;
     const std::vector<InputGrab*> members = S().members;
@@ -481,7 +482,7 @@ QScreen* ScreenOf(TForm* form) {
 void PlaceCovers() {
     State& s = S();
     QScreen* own = s.coverForm ? ScreenOf(s.coverForm) : nullptr;
-    const bool wayland = screenlock::OnWaylandPlatform();
+    const bool wayland = OnWayland();
     const bool holding = WaylandHolding();
     if (s.coveredPeriod == s.period && s.coveredForm == s.coverForm && s.coveredScreen == own &&
         s.coveredSerial == s.screensSerial && s.coveredHolding == holding)
@@ -548,11 +549,12 @@ void Join(InputGrab* member) {
         qApp->installEventFilter(filter);
         System().OnKeptWindowLost(WindowLost);
         QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [] { FocusMoved(); });
-        wayland::SetCoverClick(CoverClicked);
-        wayland::SetStateChanged([] {
-            if (S().period)
-                Keep();
-        });
+        System().WatchHold(
+            [] {
+                if (S().period)
+                    Keep();
+            },
+            CoverClicked);
     }
     auto& members = S().members;
     if (std::find(members.begin(), members.end(), member) == members.end()) {
@@ -605,18 +607,18 @@ void Settle() {
     else if (!wanted && S().period)
         EndPeriod();
     PlaceCovers();
-    if (!screenlock::OnWaylandPlatform() || GrabAnswer() >= 0)
+    if (!OnWayland() || GrabAnswer() >= 0)
         return;
     if (WaylandHolding()) {
         // The compositor's surfaces show the window in front, drawn again after each handler.
         InputGrab* front = Front();
-        wayland::Show(front ? front->Window() : nullptr,
-                      ScreenOf(Application ? Application->MainForm() : nullptr));
-        wayland::InhibitShortcutsFor(nullptr);
+        System().ShowHolding(front ? front->Window() : nullptr,
+                             ScreenOf(Application ? Application->MainForm() : nullptr));
+        System().KeepShortcuts(nullptr);
     } else {
         // The away display without a hold keeps the compositor's shortcuts off where it can.
         QWidget* away = S().coverForm ? S().coverForm->ClientWidget()->window() : nullptr;
-        wayland::InhibitShortcutsFor(away && away->isVisible() ? away : nullptr);
+        System().KeepShortcuts(away && away->isVisible() ? away : nullptr);
     }
 }
 

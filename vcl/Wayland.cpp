@@ -39,6 +39,16 @@
 
 namespace vcl::wayland {
 
+enum class Offer {
+    Nothing,     // neither: the session's own lock has to take over
+    Overlay,     // overlay layer and input inhibitor
+    SessionLock, // the compositor's session lock
+};
+
+enum class HoldState { Off, Asking, Held, Failed };
+
+void Redraw();
+
 namespace {
 
 struct Output {
@@ -918,3 +928,66 @@ void InhibitShortcutsFor(QWidget* window) {
 }
 
 } // namespace vcl::wayland
+
+namespace vcl {
+
+namespace {
+
+class WaylandWindowSystem final : public WindowSystem {
+public:
+    explicit WaylandWindowSystem(Platform platform) : WindowSystem(platform) { wayland::Probe(); }
+
+    bool HoldReachesEverything() const override {
+        return wayland::Offered() != wayland::Offer::Nothing;
+    }
+    OwnHold OwnHoldOffered() const override {
+        switch (wayland::Offered()) {
+        case wayland::Offer::SessionLock:
+            return OwnHold::SessionLock;
+        case wayland::Offer::Overlay:
+            return OwnHold::Overlay;
+        case wayland::Offer::Nothing:
+            break;
+        }
+        return OwnHold::None;
+    }
+    OwnHoldState HoldState() const override {
+        switch (wayland::State()) {
+        case wayland::HoldState::Asking:
+            return OwnHoldState::Asking;
+        case wayland::HoldState::Held:
+            return OwnHoldState::Held;
+        case wayland::HoldState::Failed:
+            return OwnHoldState::Failed;
+        case wayland::HoldState::Off:
+            break;
+        }
+        return OwnHoldState::Off;
+    }
+    void LetGoOfHold() override { wayland::EndHold(); }
+    void ShowHolding(QWidget* front, QScreen* own) override { wayland::Show(front, own); }
+    void WatchHold(std::function<void()> changed, std::function<void()> coverClick) override {
+        wayland::SetStateChanged(std::move(changed));
+        wayland::SetCoverClick(std::move(coverClick));
+    }
+    void KeepShortcuts(QWidget* window) override { wayland::InhibitShortcutsFor(window); }
+
+    // The compositor's hold for the whole period: asked for before any window of the period
+    // maps, let go before the board shows.
+    void LockBegins() override {
+        WindowSystem::LockBegins();
+        wayland::BeginHold();
+    }
+    void LockEnds() override {
+        wayland::EndHold();
+        WindowSystem::LockEnds();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<WindowSystem> MakeWaylandWindowSystem(Platform platform) {
+    return std::make_unique<WaylandWindowSystem>(platform);
+}
+
+} // namespace vcl

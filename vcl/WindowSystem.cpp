@@ -54,6 +54,8 @@ void WindowSystem::WhenReleased(NativeWindow, std::function<void()> then) {
     QTimer::singleShot(0, qApp, std::move(then));
 }
 
+void WindowSystem::WatchHold(std::function<void()>, std::function<void()>) {}
+
 void WindowSystem::LockBegins() {
     screenlock::PeriodBegins();
 }
@@ -64,16 +66,10 @@ void WindowSystem::LockEnds() {
 
 namespace {
 
-// Nothing beyond Qt's portable calls: no grab, no bypass, no fast path. On Wayland the hold is
-// the compositor's where it offers one (vcl/Wayland.*, probed at Initialize).
+// Nothing beyond Qt's portable calls: no grab, no bypass, no fast path.
 class PlainWindowSystem final : public WindowSystem {
 public:
     using WindowSystem::WindowSystem;
-    bool HoldReachesEverything() const override {
-        if (Kind() == Platform::Wayland)
-            return wayland::Offered() != wayland::Offer::Nothing;
-        return WindowSystem::HoldReachesEverything();
-    }
 };
 
 } // namespace
@@ -95,6 +91,9 @@ std::unique_ptr<WindowSystem> MakeWindowSystem(Platform platform) {
     if (platform == Platform::X11 || platform == Platform::Xwayland)
         if (auto x11 = MakeX11WindowSystem(platform))
             return x11;
+    if (platform == Platform::Wayland)
+        if (auto wayland = MakeWaylandWindowSystem(platform))
+            return wayland;
     return std::make_unique<PlainWindowSystem>(platform);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QRect;
+class QScreen;
 class QWidget;
 class TControl;
 
@@ -130,6 +131,27 @@ public:
     virtual void InhibitBlanking() {}
     virtual void ReleaseBlanking() {}
 
+    // ---- A hold of the window system's own -------------------------------------------------
+
+    // A Wayland compositor can hold for the program, through its session lock or its overlay
+    // layer with the input inhibitor (vcl/Wayland.*): what it offers is read once, as the
+    // window system is made. Such a hold is asked for as the lock begins and let go as it ends.
+    enum class OwnHold { None, Overlay, SessionLock };
+    virtual OwnHold OwnHoldOffered() const { return OwnHold::None; }
+    enum class OwnHoldState { Off, Asking, Held, Failed };
+    virtual OwnHoldState HoldState() const { return OwnHoldState::Off; }
+    // Lets go of what is left of a hold refused or lost, before the lock itself ends.
+    virtual void LetGoOfHold() {}
+    // The hold's surfaces show the given window (the one in front) on the given screen's
+    // output, black elsewhere; drawn again at the next turn of the event loop.
+    virtual void ShowHolding(QWidget*, QScreen*) {}
+    // changed: the hold was had, refused or lost; coverClick: a click on the black of an output
+    // other than the front window's.
+    virtual void WatchHold(std::function<void()> changed, std::function<void()> coverClick);
+    // Asks the window system to leave its own keyboard shortcuts to the window while no hold
+    // runs (nullptr: no longer), where it lets a client ask.
+    virtual void KeepShortcuts(QWidget*) {}
+
     // ---- The lock's start and end ---------------------------------------------------------
 
     // The program's hold period begins or ends (once each, however often the holding forms
@@ -151,7 +173,7 @@ private:
 // The platform Qt runs on, probed once (Xwayland told apart from X11 by the server itself).
 Platform ProbePlatform();
 
-// The window system for the platform: X11's own, or the plain one.
+// The window system for the platform: X11's own, Wayland's, or the plain one.
 std::unique_ptr<WindowSystem> MakeWindowSystem(Platform platform);
 
 } // namespace vcl

@@ -65,7 +65,9 @@ int main() {
     std::string command;
     while (ReadCommand(command)) {
         if (command == "click-black") {
-            // Left of the drifting box, which turns back before its left edge reaches 9.
+            // Left of the drifting box, which turns back before its left edge reaches 9, once the
+            // compositor has made the window full screen (a busy one takes its time).
+            vcltest::WaitUntil([] { return vcltest::ClientGeometry(Form1).height > 400; });
             vcltest::ClickAt(Form1->Panel1, 7, 300);
             Say("clicked");
         } else if (command == "entry") {

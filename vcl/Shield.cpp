@@ -436,7 +436,7 @@ void EndPeriod() {
 
 void ScreensChanged(bool added = false) {
     // A monitor the program cannot cover for certain before the desktop shows on it.
-    if (added && FailingClosed() && OnWayland())
+    if (added && FailingClosed())
         TakeOver();
     ++S().screensSerial;
     const std::vector<InputGrab*> members = S().members;

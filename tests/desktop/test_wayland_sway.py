@@ -130,6 +130,31 @@ class SwayHold(unittest.TestCase):
             sway.click(1000, 740)
             wait_for(lambda: sway.session_locks() > before, 10, "the session's lock at the click")
 
+    def test_under_xwayland_the_session_lock_takes_over_at_a_close_and_at_a_new_output(self):
+        with Sway() as sway:
+            _, rect = self.start_board(sway, x_display=sway.x_display())
+            self.away(sway, rect)
+            wait_for(lambda: sway.window(BOARD, focused=True), 10, "the away display focused")
+            self.assertEqual(sway.session_locks(), 0)
+            sway.message(0, '[title="%s"] kill' % BOARD)  # the compositor closes the window
+            wait_for(lambda: sway.session_locks() >= 1, 10, "the session's lock at the close")
+            time.sleep(0.5)
+            before = sway.session_locks()
+            sway.message(0, "create_output")
+            wait_for(lambda: sway.session_locks() > before, 10,
+                     "the session's lock at the new output")
+
+    def test_the_hold_covers_an_output_plugged_in_meanwhile(self):
+        with Sway() as sway:
+            _, rect = self.start_board(sway)
+            self.away(sway, rect)
+            sway.message(0, "create_output")
+            # The new output comes to the right of the others, at the headless default size.
+            wait_for(lambda: (lambda image: image.width > sway.width and black_share(
+                image, (sway.width, 0, image.width, 200)) == 1.0)(sway.capture()), 10,
+                "the new output black")
+            self.assertEqual(sway.session_locks(), 0, "the hold needed no session lock")
+
 
 if __name__ == "__main__":
     unittest.main()

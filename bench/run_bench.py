@@ -354,6 +354,11 @@ class Server:
     def run(self, args):
         return subprocess.run(args, env=self.env(), capture_output=True, text=True).stdout
 
+    def park_pointer(self):
+        """The pointer in the screen's corner, outside every window the start makes: a button
+        under it would be drawn a second time, hovered, in one run and not in another."""
+        self.run(["xdotool", "mousemove", "799", "599"])
+
     def fresh_home(self):
         home = tempfile.mkdtemp(dir=self.tmp, prefix="home-")
         for sub in (".config", os.path.join(".local", "state"), "runtime"):
@@ -606,6 +611,7 @@ def start_once(server, build, path, home, bus, stamped=False):
 def measure_starts(tmp, build, rounds):
     """{(kind, bus): [start_once(...)]}, the kinds and bus states interleaved run by run."""
     server = Server(tmp, wm=False)
+    server.park_pointer()
     runs = [(kind, path, bus) for kind, path, _ in START_KINDS for bus in (True, False)]
     results = {(kind, bus): [] for kind, _, bus in runs}
     try:
@@ -626,6 +632,7 @@ def measure_first_starts(tmp, build, rounds):
     """The first start on a fresh settings folder (the seeding writes) beside a warm one:
     {"fresh": [frame s], "warm": [frame s]}, in turns, with a session bus."""
     server = Server(tmp, wm=False)
+    server.park_pointer()
     out = {"fresh": [], "warm": []}
     try:
         warm = server.fresh_home()

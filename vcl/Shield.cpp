@@ -25,8 +25,9 @@ namespace {
 // How long a grab that the window system refuses is tried for before the members are told,
 // how often meanwhile, and how often a held grab is renewed (a popup menu of the program takes
 // it over and drops it when it closes) and the focus checked. A held grab can only be let go
-// of by the program itself, in answer to something that reached it from the X server; while
-// nothing has, the renewal's two round trips wait, up to kGrabRenewMs.
+// of by the program itself, in answer to something that reached it from the X server: the
+// check comes kGrabKeepMs after such an event, and while none comes the renewal's two round
+// trips and the check wait kGrabRenewMs.
 constexpr int kGrabWaitMs = 1000;
 constexpr int kGrabRetryMs = 50;
 constexpr int kGrabKeepMs = 250;
@@ -387,7 +388,8 @@ void Keep() {
         return;
     }
     if (GrabStands()) { // and so does the focus: its change would have been an event
-        StartTimer(kGrabKeepMs);
+        StartTimer(
+            int(std::max<long long>(kGrabKeepMs, kGrabRenewMs - (SteadyMs() - S().grabbedAt))));
         return;
     }
     if (TryGrab()) {
@@ -412,8 +414,15 @@ void Keep() {
     }
 }
 
+// An event from the X server: the grab and the focus are checked soon, as before the wait.
+void EventArrived() {
+    if (S().period && S().timer && S().timer->remainingTime() > kGrabKeepMs)
+        S().timer->start(kGrabKeepMs);
+}
+
 void BeginPeriod() {
     S().period = true;
+    System().TellEvents(EventArrived);
     System().LockBegins();
     S().deadline = SteadyMs() + kGrabWaitMs;
     S().grab = igsTrying;          // asked for, not an outcome: told when it is had or refused
@@ -424,6 +433,7 @@ void BeginPeriod() {
 
 void EndPeriod() {
     S().period = false;
+    System().TellEvents(nullptr);
     if (S().timer)
         S().timer->stop();
     if (GrabAnswer() < 0)

@@ -25,9 +25,12 @@ public:
     }
     bool nativeEventFilter(const QByteArray&, void*, qintptr*) override {
         ++count;
+        if (told)
+            told();
         return false;
     }
     unsigned long count = 0;
+    std::function<void()> told;
 };
 
 WindowSystem::WindowSystem(Platform platform) : platform_(platform) {}
@@ -38,6 +41,12 @@ unsigned long WindowSystem::EventsSeen() {
     if (!events_ && QCoreApplication::instance())
         events_ = std::make_unique<EventCounter>();
     return events_ ? events_->count : 0;
+}
+
+void WindowSystem::TellEvents(std::function<void()> told) {
+    EventsSeen(); // the counter made
+    if (events_)
+        events_->told = std::move(told);
 }
 
 NativeWindow WindowSystem::Native(QWidget* window) const {

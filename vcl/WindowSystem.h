@@ -98,6 +98,8 @@ public:
     // stands, nothing has reached the program (no input, no focus change, no map or unmap of its
     // windows), which is all a held grab could have been released by.
     unsigned long EventsSeen();
+    // Calls told for each of those events as it arrives, until called with nothing.
+    void TellEvents(std::function<void()> told);
 
     // ---- Covers, restacking and the root watch ---------------------------------------------
 

@@ -522,11 +522,24 @@ def entry_showing(server):
             and image.getpixel((797, 300)) == (0, 0, 0))
 
 
+def children(pid):
+    """The child processes of pid (the program's lock guard)."""
+    out = []
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/children" % (pid, tid)) as f:
+                out += [int(c) for c in f.read().split()]
+        except FileNotFoundError:
+            pass
+    return out
+
+
 def idle_cpu(server, pid, seconds):
-    pids = {"client": pid, "server": server.xvfb.pid}
-    cpu0 = {k: cpu_seconds(v) for k, v in pids.items()}
+    """CPU seconds per second of the client with its child processes, and of the X server."""
+    pids = {"client": [pid] + children(pid), "server": [server.xvfb.pid]}
+    cpu0 = {k: sum(cpu_seconds(p) for p in v) for k, v in pids.items()}
     time.sleep(seconds)
-    cpu1 = {k: cpu_seconds(v) for k, v in pids.items()}
+    cpu1 = {k: sum(cpu_seconds(p) for p in v) for k, v in pids.items()}
     return {k: (cpu1[k] - cpu0[k]) / seconds for k in pids}
 
 

@@ -169,6 +169,7 @@ int main(int argc, char* argv[]) {
     Stamp("claim");
     Application->Initialize();
     Application->SetTitle("モリバン");
+    Application->SetDesktopEntry(MORIVAN_APP_ID, "morivan");
     Stamp("qt");
     FirstPaints paints;
     qApp->installEventFilter(&paints);

@@ -5,7 +5,7 @@
 // plain QFonts and nothing is measured before the window shows.
 //
 // Built a second time as qt_board_floor_steps with BOARD_FLOOR_STAMPS: then it stamps its steps
-// as bench/start_steps.cpp does (main, qt, widgets), for the same table.
+// as bench/start_steps.cpp does (ctors, main, qt, widgets), for the same table.
 
 #include <QApplication>
 #include <QFont>
@@ -37,6 +37,11 @@ void SetColors(QWidget* widget, QPalette::ColorRole role, Qt::GlobalColor color)
 }
 
 } // namespace
+
+// The executable's own static constructors start here (the libraries' have run).
+__attribute__((constructor(101))) static void StampConstructors() {
+    STAMP("ctors");
+}
 
 int main(int argc, char** argv) {
     STAMP("main");

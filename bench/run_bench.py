@@ -92,11 +92,14 @@ SETTLE_MS = 400  # the image unchanged this long: the frame is complete
 # RESULTS.md from this heading on is the profile, written by hand; a run keeps it.
 PROFILE_HEADING = "## Where the time goes"
 # The steps start_steps stamps, in order, after the exec; frame_watch adds the map and the
-# complete frame. The stamped board floor stamps main, qt and widgets (all its widgets made).
-STEP_ORDER = ["exec", "main", "guard", "claim", "qt", "Form1", "OKBottomDlg", "AboutBox", "PasswordDlg",
+# complete frame. The stamped board floor stamps ctors, main, qt and widgets (all its widgets
+# made).
+STEP_ORDER = ["exec", "ctors", "main", "guard", "claim", "qt", "Form1", "OKBottomDlg", "AboutBox", "PasswordDlg",
               "Form2", "Form3", "widgets", "map", "expose", "painted", "frame"]
 STEP_MEANING = {
-    "main": "exec to main(): loading the libraries, relocations, static constructors",
+    "ctors": "exec to the program's own static constructors: the libraries loaded, relocated and"
+             " their constructors run",
+    "main": "the program's static constructors, to main()",
     "guard": "the lock's guard forked",
     "claim": "the display claimed for this copy: one board per user and display",
     "qt": "Application->Initialize(): QApplication (xcb connection), style, default font",

@@ -2,7 +2,8 @@
 // with CLOCK_MONOTONIC (the clock the bench reads), one line "STEP SECONDS" per step on
 // standard output. bench/frame_watch adds the exec before, the map and the complete frame.
 //
-//   main       main() entered (the dynamic loading and static constructors lie before it)
+//   ctors      the executable's own static constructors begin (the libraries are loaded)
+//   main       main() entered
 //   guard      the lock's guard forked
 //   claim      the display claimed for this copy (or handed to the running one)
 //   qt         Application->Initialize(): the Qt application, style and default font
@@ -156,6 +157,11 @@ int FT_New_Face(FT_LibraryRec_* library, const char* path, long index, FT_FaceRe
     return Timed<int(FT_LibraryRec_*, const char*, long, FT_FaceRec_**)>(
         "FT_New_Face", name.c_str(), done, library, path, index, face);
 }
+}
+
+// The executable's own static constructors start here (the libraries' have run).
+__attribute__((constructor(101))) static void StampConstructors() {
+    Stamp("ctors");
 }
 
 int main(int argc, char* argv[]) {

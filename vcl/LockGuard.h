@@ -1,5 +1,6 @@
 #pragma once
-// The lock's guard: a tiny process forked before anything else starts, which locks the
+// The lock's guard: a process of its own started first thing (a fresh copy of the program that
+// turns into the guard before its main; a fork where /proc is missing), which locks the
 // desktop's own session when the program ends while its screen is locked (a crash, a kill from
 // another terminal, running out of memory), so that the lock fails closed. No Qt here.
 //
@@ -8,7 +9,7 @@
 // lock (SessionLockCommands). A normal end while the screen is open runs nothing.
 //
 // The two watch each other, so that neither can be taken away quietly: a thread of the program
-// notices the guard's end at once, says so on standard error and forks a new guard that knows
+// notices the guard's end at once, says so on standard error and starts a new guard that knows
 // whether the screen is locked; while it is locked, the thread asks the guard for an answer
 // every quarter of a second and runs the session's lock itself when the guard is stopped or has
 // not answered for a second. The guard, for its part, runs the session's lock when the program

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -128,8 +129,9 @@ void CloseOtherFiles(int keep) {
 }
 
 // The guard process: answers the program's pings, and locks the session when the program
-// ends, or is stopped, while its screen is locked. Runs in a process forked from the program,
-// which may have had threads: system calls only, no stdio, no locks.
+// ends, or is stopped, while its screen is locked. Runs in a fresh copy of the program before
+// its main, or in a fork of it that may have had threads: system calls only, no stdio, no
+// locks.
 [[noreturn]] void RunGuard(int fd, pid_t program, bool locked) {
     // Its own session: the terminal's Ctrl+C, hang-up and job control leave it alone, and it
     // keeps no terminal or folder busy. Standard error stays, for its messages.
@@ -200,6 +202,51 @@ void CloseOtherFiles(int keep) {
     _exit(0);
 }
 
+// The guard is a fresh copy of the program, started with this variable set to the program's
+// process id and the lock's state ("PID:1" or "PID:0") and its connection as descriptor 3; it
+// turns into the guard before anything of the program runs. A fork of the program itself
+// would share every page of it, and each page the program writes afterwards would be copied
+// for it (about 2 ms of its start went to that).
+constexpr char kGuardVariable[] = "MORIVAN_LOCK_GUARD";
+
+__attribute__((constructor)) void BecomeTheGuardWhenAsked() {
+    const char* value = std::getenv(kGuardVariable);
+    if (!value)
+        return;
+    char* end = nullptr;
+    const long program = std::strtol(value, &end, 10);
+    if (program <= 0 || !end || end[0] != ':' || (end[1] != '0' && end[1] != '1') || end[2])
+        return; // not the program's: an ordinary start
+    const bool locked = end[1] == '1';
+    unsetenv(kGuardVariable); // the commands it runs do not see it
+    RunGuard(3, pid_t(program), locked);
+}
+
+// Starts a fresh copy of the program as the guard (see above), its end of the connection as
+// descriptor 3; the guard closes the others as it starts. False when it cannot be started.
+bool SpawnGuard(int end, pid_t program, bool locked, pid_t& child) {
+    char variable[64];
+    std::snprintf(variable, sizeof variable, "%s=%ld:%d", kGuardVariable, long(program),
+                  locked ? 1 : 0);
+    std::vector<char*> environment;
+    const size_t nameLength = std::strlen(kGuardVariable);
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, kGuardVariable, nameLength) != 0 || (*e)[nameLength] != '=')
+            environment.push_back(*e);
+    environment.push_back(variable);
+    environment.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return false;
+    bool ok = posix_spawn_file_actions_adddup2(&actions, end, 3) == 0;
+    char name[] = "morivan-guard";
+    char* argv[] = {name, nullptr};
+    ok = ok &&
+         posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environment.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return ok;
+}
+
 } // namespace
 
 bool LockSession(const char* why) {
@@ -250,15 +297,19 @@ struct LockGuard::Watch {
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return false;
         const pid_t program = getpid();
-        const pid_t child = fork();
-        if (child < 0) {
-            close(ends[0]);
-            close(ends[1]);
-            return false;
-        }
-        if (child == 0) {
-            close(ends[0]);
-            RunGuard(ends[1], program, locked);
+        pid_t child = -1;
+        // Without /proc, a fork of the program is the guard.
+        if (!SpawnGuard(ends[1], program, locked, child)) {
+            child = fork();
+            if (child < 0) {
+                close(ends[0]);
+                close(ends[1]);
+                return false;
+            }
+            if (child == 0) {
+                close(ends[0]);
+                RunGuard(ends[1], program, locked);
+            }
         }
         close(ends[1]);
         fd = ends[0];

@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
         return status;
     // The guard's lock commands reach the same session bus as the program, and none starts one.
     vcl::UseSessionBusOnlyWhereOneRuns();
-    // Before the display connection and any thread: the guard is a bare copy of the program.
+    // Before the application object and any thread: the guard is a bare copy of the program.
     vcl::StartLockGuard();
     // After the guard's fork, which must not inherit the claim on the display.
     if (const int status = JoinRunningBoard(); status >= 0)

@@ -44,6 +44,11 @@ void DispatchEvent(const TNotifyEvent& handler, TObject* sender) {
         Application->ApplyWindowChanges();
 }
 
+void DispatchClick(bool enabled, const TNotifyEvent& onClick, TObject* sender) {
+    if (enabled)
+        DispatchEvent(onClick, sender);
+}
+
 long vcl::seam::EventCount() {
     return vcl::TheLayer().eventCount;
 }
@@ -76,6 +81,7 @@ void TApplication::Initialize() {
         return;
     prepared = true;
     QApplication::setQuitOnLastWindowClosed(false);
+    vcl::shield::OnMembersChanged([this] { FormVisibilityChanged(); });
     // What the window system offers for the lock, read once.
     vcl::screenlock::Probe();
     // The toolkit's own texts (the entry fields' menus, the standard buttons) in Japanese, as

@@ -89,3 +89,6 @@ extern TApplication* Application;
 
 // Runs a user event handler; an exception leaving it goes to Application->HandleException.
 void DispatchEvent(const TNotifyEvent& handler, TObject* sender);
+
+// The user's click or choice of a control or a menu item: its OnClick runs when it is enabled.
+void DispatchClick(bool enabled, const TNotifyEvent& onClick, TObject* sender);

@@ -1,5 +1,5 @@
 #include "vcl/Controls.h"
-#include "vcl/Forms.h"
+#include "vcl/Application.h"
 #include "vcl/Internal.h"
 #include "vcl/Layer.h"
 #include "vcl/Menus.h"
@@ -121,8 +121,8 @@ TControl::~TControl() {
     if (vcl::TheLayer().pressedControl == this)
         vcl::TheLayer().pressedControl = nullptr;
     if (parent_) {
-        if (TForm* form = vcl::ParentForm(this); form && form->ActiveControl() == this)
-            form->FocusMovedTo(nullptr);
+        if (TWinControl* window = WindowOf(); window && window->FocusKept() == this)
+            window->KeepFocus(nullptr);
         auto& list = parent_->controls_;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         parent_ = nullptr;
@@ -174,10 +174,19 @@ QWidget* TControl::LiveWidget() const {
     return widget_;
 }
 
-TForm* TControl::HomeForm() const {
-    if (TForm* form = vcl::ParentForm(this))
-        return form;
-    return dynamic_cast<TForm*>(Owner());
+TWinControl* TControl::WindowOf() const {
+    const TControl* top = this;
+    while (top->parent_)
+        top = top->parent_;
+    auto* window = dynamic_cast<const TWinControl*>(top);
+    return window && window->IsWindow() ? const_cast<TWinControl*>(window) : nullptr;
+}
+
+TWinControl* TControl::HomeWindow() const {
+    if (TWinControl* window = WindowOf())
+        return window;
+    auto* owner = dynamic_cast<TWinControl*>(Owner());
+    return owner && owner->IsWindow() ? owner : nullptr;
 }
 
 bool TControl::WidgetWaits() const {
@@ -185,8 +194,8 @@ bool TControl::WidgetWaits() const {
         return false;
     if (WaitsForShow())
         return true;
-    const TForm* form = HomeForm();
-    return form && form != this && !form->ControlsMade();
+    const TWinControl* window = HomeWindow();
+    return window && window != this && window->ControlWidgetsWait();
 }
 
 void TControl::MakeWidgetUnlessWaiting() {
@@ -198,8 +207,9 @@ void TControl::EnsureWidget() const {
     if (widget_)
         return;
     auto* self = const_cast<TControl*>(this);
-    if (const TForm* form = HomeForm(); form && form != this && !form->ControlsMade()) {
-        form->MakeControls(); // this one among them, in the order they were placed
+    if (const TWinControl* window = HomeWindow();
+        window && window != this && window->ControlWidgetsWait()) {
+        window->MakeControlWidgets(); // this one among them, in the order they were placed
         if (widget_)
             return;
     }
@@ -386,15 +396,15 @@ bool TControl::Contains(const TControl* control) const {
 }
 
 void TControl::RemoveFocus(const std::function<void()>& change) {
-    TForm* form = vcl::ParentForm(this);
-    const bool hadActive = form && form != this && Contains(form->ActiveControl());
+    TWinControl* window = WindowOf();
+    const bool hadActive = window && window != this && Contains(window->FocusKept());
     // Qt hands the focus to the next widget; the platform leaves the form without an active
     // control instead.
     ++vcl::TheLayer().focusTrackingPaused;
     change();
     if (hadActive) {
-        form->FocusMovedTo(nullptr);
-        form->ClientWidget()->setFocus(Qt::OtherFocusReason);
+        window->KeepFocus(nullptr);
+        window->ClientWidget()->setFocus(Qt::OtherFocusReason);
     }
     --vcl::TheLayer().focusTrackingPaused;
 }
@@ -508,8 +518,7 @@ void TControl::SetPopupMenu(TPopupMenu* menu) {
 }
 
 void TControl::UserClick() {
-    if (enabled_)
-        DispatchEvent(OnClick, this);
+    DispatchClick(enabled_, OnClick, this);
 }
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
@@ -550,14 +559,18 @@ void TWinControl::ApplyFocusPolicy() {
 }
 
 // The widgets only: building the chain brings no waiting font or text into Qt.
-void TWinControl::CollectTabChain(const TWinControl* container, std::vector<QWidget*>& chain) {
+std::vector<TWinControl*> TWinControl::TabOrdered() const {
     std::vector<TWinControl*> children;
-    for (TControl* c : container->controls_)
+    for (TControl* c : controls_)
         if (auto* win = dynamic_cast<TWinControl*>(c))
             children.push_back(win);
     std::stable_sort(children.begin(), children.end(),
                      [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-    for (TWinControl* child : children) {
+    return children;
+}
+
+void TWinControl::CollectTabChain(const TWinControl* container, std::vector<QWidget*>& chain) {
+    for (TWinControl* child : container->TabOrdered()) {
         if (!child->HasWidget())
             continue; // chained once it is made
         chain.push_back(child->Live());
@@ -566,11 +579,11 @@ void TWinControl::CollectTabChain(const TWinControl* container, std::vector<QWid
 }
 
 void TWinControl::UpdateTabChain() {
-    TForm* form = vcl::ParentForm(this);
-    if (!form || !form->ControlsMade())
+    TWinControl* window = WindowOf();
+    if (!window || window->ControlWidgetsWait())
         return; // chained as the widgets are made
     std::vector<QWidget*> chain;
-    CollectTabChain(form, chain);
+    CollectTabChain(window, chain);
     for (size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
@@ -588,8 +601,8 @@ bool TWinControl::CanFocus() const {
 }
 
 void TWinControl::SetFocus() {
-    if (TForm* form = vcl::ParentForm(this); form && form != this)
-        form->FocusMovedTo(this);
+    if (TWinControl* window = WindowOf(); window && window != this)
+        window->KeepFocus(this);
     EnsureWidget();
     Live()->setFocus(Qt::OtherFocusReason);
 }

@@ -124,8 +124,10 @@ protected:
     // No widget yet, and none is to be made now.
     bool WidgetWaits() const;
     virtual bool WaitsForShow() const { return false; }
-    // The form the control is on, or else the form that owns it.
-    TForm* HomeForm() const;
+    // The window (form) the control is on, or else the one that owns it.
+    TWinControl* HomeWindow() const;
+    // The window the control lies on, itself included, or nullptr.
+    TWinControl* WindowOf() const;
 
     // Step 3: changes that wait while the widget cannot be seen.
     enum : unsigned {
@@ -215,9 +217,23 @@ public:
 
     int ControlCount() const { return static_cast<int>(controls_.size()); }
     TControl* Controls(int index) const { return controls_.at(index); }
+    // The windowed controls on this one, in tab order (equal orders as they were placed).
+    std::vector<TWinControl*> TabOrdered() const;
 
     // The widget that holds the child controls' widgets (a form's client area).
     virtual QWidget* ClientWidget() const;
+
+    // For the layer: what a container that is a window of its own (a form) does for its
+    // controls, so that the controls need not know the form. Its controls' widgets wait until
+    // it first shows, and are made on demand; it keeps which of them has the focus.
+    virtual bool IsWindow() const { return false; }
+    virtual bool ControlWidgetsWait() const { return false; }
+    virtual void MakeControlWidgets() const {}
+    virtual TWinControl* FocusKept() const { return nullptr; }
+    virtual void KeepFocus(TWinControl*) {}
+    // For the away display's fast path: a container that draws nothing inside its border but
+    // its colour (a panel without a caption) tells the border's width; -1 for any other.
+    virtual int PlainBorder() const { return -1; }
 
 protected:
     void SyncWidget() const override;

@@ -19,6 +19,12 @@ QWidget* TPanel::CreateWidget() {
     return new vcl::PanelWidget(this);
 }
 
+int TPanel::PlainBorder() const {
+    if (!caption_.empty())
+        return -1;
+    return ((bevelOuter_ != bvNone) + (bevelInner_ != bvNone)) * bevelWidth_;
+}
+
 void TPanel::SetCaption(const String& value) {
     if (!Change(caption_, value))
         return;

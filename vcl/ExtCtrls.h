@@ -20,6 +20,7 @@ public:
     void SetBevelInner(TPanelBevel value);
     int BevelWidth() const { return bevelWidth_; }
     void SetBevelWidth(int value);
+    int PlainBorder() const override;
 
 protected:
     QWidget* CreateWidget() override;

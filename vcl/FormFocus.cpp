@@ -12,13 +12,7 @@
 namespace {
 
 TWinControl* FirstTabStop(const TWinControl* container) {
-    std::vector<TWinControl*> children;
-    for (int i = 0; i < container->ControlCount(); ++i)
-        if (auto* win = dynamic_cast<TWinControl*>(container->Controls(i)))
-            children.push_back(win);
-    std::stable_sort(children.begin(), children.end(),
-                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-    for (TWinControl* child : children) {
+    for (TWinControl* child : container->TabOrdered()) {
         if (!child->CanFocus())
             continue;
         if (child->TabStop())

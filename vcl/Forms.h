@@ -87,6 +87,11 @@ public:
     void DoCreate();
 
     QWidget* ClientWidget() const override;
+    bool IsWindow() const override { return true; }
+    bool ControlWidgetsWait() const override { return !controlsMade_; }
+    void MakeControlWidgets() const override { MakeControls(); }
+    TWinControl* FocusKept() const override { return activeControl_; }
+    void KeepFocus(TWinControl* control) override { FocusMovedTo(control); }
 
     // The widgets of the form's controls are made when the form first shows, or when one of
     // them is needed before: a window that is never opened costs no widgets.

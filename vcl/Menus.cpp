@@ -1,5 +1,5 @@
 #include "vcl/Menus.h"
-#include "vcl/Forms.h"
+#include "vcl/Application.h"
 #include "vcl/Internal.h"
 
 #include <QAction>
@@ -40,8 +40,7 @@ void TMenuItem::SetEnabled(bool value) {
 }
 
 void TMenuItem::Click() {
-    if (enabled_)
-        DispatchEvent(OnClick, this);
+    DispatchClick(enabled_, OnClick, this);
 }
 
 struct TPopupMenu::Impl {
@@ -82,8 +81,7 @@ void TPopupMenu::AddAction(TMenuItem* item) {
     item->action_->setObjectName(ToQ(item->Name()));
     item->action_->setEnabled(item->enabled_);
     // Only the user's choice triggers the action.
-    QObject::connect(item->action_, &QAction::triggered, impl_->menu,
-                     [item] { DispatchEvent(item->OnClick, item); });
+    QObject::connect(item->action_, &QAction::triggered, impl_->menu, [item] { item->Click(); });
 }
 
 void TPopupMenu::EnsureMenu() {

@@ -106,6 +106,7 @@ struct State {
     QTimer* focusTimer = nullptr;
     long long handOverAt = 0;
     QObject* dropper = nullptr; // the filter of input for hidden windows, from the first hold
+    std::function<void()> membersChanged;
 };
 
 namespace {
@@ -569,8 +570,8 @@ void Join(InputGrab* member) {
     auto& members = S().members;
     if (std::find(members.begin(), members.end(), member) == members.end()) {
         members.push_back(member);
-        if (Application)
-            Application->FormVisibilityChanged();
+        if (S().membersChanged)
+            S().membersChanged();
     }
     member->HoldMoved(S().period ? S().grab : igsTrying);
 }
@@ -581,8 +582,8 @@ void Leave(InputGrab* member) {
     if (it != members.end()) {
         members.erase(it);
         S().handOverAt = SteadyMs();
-        if (Application)
-            Application->FormVisibilityChanged();
+        if (S().membersChanged)
+            S().membersChanged();
     }
     member->HoldMoved(igsNone);
     UpdateStacking();
@@ -634,6 +635,10 @@ void Settle() {
 
 bool Holding() {
     return S().period;
+}
+
+void OnMembersChanged(std::function<void()> told) {
+    S().membersChanged = std::move(told);
 }
 
 } // namespace vcl::shield

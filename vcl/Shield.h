@@ -33,6 +33,10 @@ void SetCover(TForm* form, TControl* clickTarget, bool on);
 // they belong. Costs nothing when nothing changed.
 void Settle();
 
+// Told whenever a form joins or leaves the period (the application object follows the holds
+// at the next turn of the event loop).
+void OnMembersChanged(std::function<void()> told);
+
 // Whether the hold period runs.
 bool Holding();
 

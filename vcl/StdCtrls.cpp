@@ -1,4 +1,5 @@
 #include "vcl/StdCtrls.h"
+#include "vcl/Application.h"
 #include "vcl/Internal.h"
 #include "vcl/MemoLines.h"
 #include "vcl/Widgets.h"
@@ -498,6 +499,5 @@ void TButton::SetCancel(bool value) {
 }
 
 void TButton::Click() {
-    if (enabled_)
-        DispatchEvent(OnClick, this);
+    UserClick();
 }

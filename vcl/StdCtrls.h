@@ -4,7 +4,6 @@
 // from code, typed or pasted alike; a password field refuses it with the bell instead.
 
 #include "vcl/Controls.h"
-#include "vcl/Forms.h"
 
 namespace vcl {
 class MemoStrings;

@@ -15,7 +15,6 @@
 
 #include "vcl/X11WindowSystem.h"
 
-#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Internal.h"
 #include "vcl/Layer.h"
@@ -77,9 +76,9 @@ QRect Scaled(const QRect& r, int s) {
 // The scene when the control moves alone on a plain panel, with nothing else visible on the
 // panel, and nothing of the form over the panel's inside; false otherwise.
 bool Describe(TControl* control, Scene& scene) {
-    auto* panel = dynamic_cast<TPanel*>(control->Parent());
-    if (!panel || !dynamic_cast<TWinControl*>(control) || !control->Visible() ||
-        !panel->Caption().empty())
+    TWinControl* panel = control->Parent();
+    const int bevel = panel ? panel->PlainBorder() : -1;
+    if (bevel < 0 || !dynamic_cast<TWinControl*>(control) || !control->Visible())
         return false;
     TForm* form = vcl::ParentForm(panel);
     if (!form || !form->Visible())
@@ -100,8 +99,6 @@ bool Describe(TControl* control, Scene& scene) {
     if (scale < 1 || std::abs(ratio - scale) > 1e-9)
         return false; // fractional scaling rounds edges as only Qt's painting knows
 
-    const int bevel =
-        ((panel->BevelOuter() != bvNone) + (panel->BevelInner() != bvNone)) * panel->BevelWidth();
     const QPoint origin = panel->Widget()->mapTo(window, QPoint(0, 0));
     const QRect inside = QRect(origin, QSize(panel->Width(), panel->Height()))
                              .adjusted(bevel, bevel, -bevel, -bevel);

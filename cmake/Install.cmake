@@ -160,11 +160,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries (Qt 6 Widgets, libsodium, libargon2, libc, libstdc++, X11) come from
 # dpkg-shlibdeps; the parts that are loaded at run time or only used by name (the platform
-# plugins, the fonts, the toolkit's own Japanese texts, the screen saver libraries) are listed
-# here.
+# plugins, the fonts, the toolkit's own Japanese texts, the screen saver and overlay libraries)
+# are listed here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-ipafont-gothic, qt6-qpa-plugins, qt6-translations-l10n, libxss1, libxext6")
+    "fonts-ipafont-gothic, qt6-qpa-plugins, qt6-translations-l10n, libxss1, libxext6,"
+    " libxcomposite1, libxfixes3")
 # The lock's guard locks the session with loginctl (systemd) or xdg-screensaver; a Wayland
 # session runs the program on Qt's Wayland platform.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, systemd | xdg-utils, qt6-wayland")

@@ -176,9 +176,11 @@ void InputGrab::SyncBypass() {
         // A holding window is the locked screen: what another window uncovers of it is black
         // at once, not that window's picture until the program draws again.
         System().SetBypass(window, true);
+        System().PutInTopLayer(window, true, 0, 0);
         bypassedWindow_ = window;
     } else if (!wanted && bypassedWindow_) {
         if (bypassedWindow_ == window) {
+            System().PutInTopLayer(window, false, 0, 0); // the window manager's again
             System().SetBypass(window, false);
             // Qt wrote its states there with no window manager to clear them, and adds to what
             // it finds at the next show: a full-screen state would stay.

@@ -292,7 +292,7 @@ void UpdateStacking() {
             if (member->BypassedWindow() && member->Window()->isVisible()) {
                 const QRect fitted = member->Fitted();
                 windows.push_back({member->BypassedWindow(), fitted.x(), fitted.y(), fitted.width(),
-                                   fitted.height()});
+                                   fitted.height(), true});
             }
         }
     }
@@ -424,17 +424,28 @@ void EventArrived() {
 void BeginPeriod() {
     S().period = true;
     System().TellEvents(EventArrived);
-    System().LockBegins();
     S().deadline = SteadyMs() + kGrabWaitMs;
-    S().grab = igsTrying;          // asked for, not an outcome: told when it is had or refused
-    S().focusSinceTakeover = true; // the compositor's hold, where offered, is asked for above
-    // Right away, before any window of the period maps: the root is always viewable.
+    S().grab = igsTrying; // asked for, not an outcome: told when it is had or refused
+    S().focusSinceTakeover = true;
+    // The X11 grab right away, before any window of the period maps (the root is always
+    // viewable) and before anything slower: a window hidden in the same handler (the board at
+    // the click on a destination) leaves the keys to another window until the grab is had. A
+    // compositor's hold, where offered, is asked for by LockBegins, before Keep looks for it.
+    const bool grabFirst = System().Kind() == Platform::X11;
+    if (!grabFirst)
+        System().LockBegins();
     Keep();
+    if (grabFirst)
+        System().LockBegins();
+    // Above everything for the period, the windows of the hold are children of the top layer.
+    if (System().HoldReachesEverything())
+        System().TakeTopLayer();
 }
 
 void EndPeriod() {
     S().period = false;
     System().TellEvents(nullptr);
+    UpdateStacking(); // the covers leave the top layer next: the keeper lets them
     if (S().timer)
         S().timer->stop();
     if (GrabAnswer() < 0)
@@ -524,8 +535,11 @@ void PlaceCovers() {
         Cover* cover = s.covers[i];
         if (i >= areas.size()) {
             cover->hide();
+            System().PutInTopLayer(cover->winId(), false, 0, 0); // not gone with the layer
             continue;
         }
+        if (!wayland)
+            System().PutInTopLayer(cover->winId(), s.period, areas[i].x(), areas[i].y());
         cover->place = areas[i];
         if (wayland) {
             if (cover->screen() != screens[i] || !cover->isVisible()) {
@@ -596,6 +610,10 @@ void Shown(InputGrab* member) {
         return;
     members.erase(it);
     members.push_back(member);
+    // A window manager that let go of the window late may have put it back on the root.
+    if (S().period && member->BypassedWindow())
+        System().PutInTopLayer(member->BypassedWindow(), true, member->Fitted().x(),
+                               member->Fitted().y());
     UpdateStacking();
     if (S().period && S().grab == igsHeld)
         StartTimer(0); // the focus is checked at once
@@ -618,6 +636,8 @@ void Settle() {
     else if (!wanted && S().period)
         EndPeriod();
     PlaceCovers();
+    if (!S().period) // the holding windows and the covers are back on the root
+        System().ReleaseTopLayer();
     if (!OnWayland() || GrabAnswer() >= 0)
         return;
     if (WaylandHolding()) {

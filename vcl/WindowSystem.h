@@ -36,6 +36,7 @@ using NativeWindow = unsigned long long;
 struct KeptWindow {
     NativeWindow window = 0;
     int x = 0, y = 0, width = 0, height = 0;
+    bool takesFocus = false; // the topmost that does keeps the keyboard focus
 };
 
 class WindowSystem {
@@ -110,6 +111,16 @@ public:
     // program's thread, which knows whether it still wants the window). An empty list stops
     // watching.
     virtual void KeepOnTop(const std::vector<KeptWindow>&) {}
+    // A layer above every other window for the hold, where the window system has one (the X
+    // server's Composite overlay window, which it keeps above every other window, those that
+    // bypass the window manager included, also while the program is stopped): the covers and
+    // the holding windows are made its children. False where there is none; then KeepOnTop's
+    // restacking alone keeps them above. The release lets input through the layer again, once
+    // the windows are back on the root.
+    virtual bool TakeTopLayer() { return false; }
+    virtual void ReleaseTopLayer() {}
+    // Makes a window a child of the top layer (when taken) or of the root again, at x, y.
+    virtual void PutInTopLayer(NativeWindow, bool, int, int) {}
     virtual void OnKeptWindowLost(std::function<void(NativeWindow window, bool destroyed)>) {}
     // Maps a window again and raises it.
     virtual void MapRaised(NativeWindow) {}

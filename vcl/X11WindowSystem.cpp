@@ -20,8 +20,11 @@
 // After the Qt headers: Xlib defines macros such as None and Bool.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
+#include <X11/extensions/shapeconst.h>
 #include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
@@ -40,8 +43,12 @@ _XDisplay* QtDisplay() {
     return x11 ? x11->display() : nullptr;
 }
 
+// The Composite overlay window while the program has it for the hold, else 0. Set on the
+// program's thread; the keeper reads it under its own lock.
+Window topLayer = 0;
+
 // The window manager still has the window: inside its frame, or with a WM_STATE other than
-// withdrawn (a window manager that does not reparent).
+// withdrawn (a window manager that does not reparent). In the overlay, the program has it alone.
 bool Managed(Display* display, Window window) {
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -50,7 +57,7 @@ bool Managed(Display* display, Window window) {
         return false;
     if (children)
         XFree(children);
-    if (parent != root)
+    if (parent != root && parent != topLayer)
         return true;
     const Atom wmState = XInternAtom(display, "WM_STATE", False);
     Atom type = 0;
@@ -182,6 +189,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             windows_ = windows;
+            layer_ = topLayer;
         }
         if (!thread_.joinable() && !Start())
             return;
@@ -249,6 +257,20 @@ private:
             Qt::QueuedConnection);
     }
 
+    // The focus to the window in front, unless it is on one of the program's windows that takes
+    // it. A window hidden in the overlay hands the focus to the overlay itself, which no key
+    // reaches; a window manager falls back to a window of its own.
+    void ClaimFocus() {
+        Window now = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &now, &revert);
+        KeptWindow kept;
+        const bool elsewhere =
+            now <= PointerRoot || !Ours(now) || (Kept(now, &kept) && !kept.takesFocus);
+        if (focused_ && now != focused_ && elsewhere)
+            XSetInputFocus(display_, focused_, RevertToParent, CurrentTime);
+    }
+
     // Another client moved or resized a kept window, or took it from the root.
     void PutBack(const KeptWindow& kept) {
         if (kept.width > 0)
@@ -256,7 +278,7 @@ private:
                               unsigned(kept.height));
     }
 
-    void Undo(const XEvent& event, bool& restack) {
+    void Undo(const XEvent& event, bool& restack, Window layer) {
         const Window root = DefaultRootWindow(display_);
         KeptWindow kept;
         switch (event.type) {
@@ -269,8 +291,11 @@ private:
                 Lost(event.xdestroywindow.window, true);
             break;
         case ReparentNotify:
-            if (event.xreparent.parent != root && Kept(event.xreparent.window, &kept)) {
-                XReparentWindow(display_, kept.window, root, kept.x, kept.y);
+            // Anywhere but where the program keeps it (a window manager that lets go of a
+            // window late puts it back on the root): back there.
+            if (event.xreparent.parent != (layer ? layer : root) &&
+                Kept(event.xreparent.window, &kept)) {
+                XReparentWindow(display_, kept.window, layer ? layer : root, kept.x, kept.y);
                 XSync(display_, False);
                 Lost(kept.window, false); // mapped again and focused where it belongs now
                 restack = true;
@@ -280,13 +305,12 @@ private:
             // Another client took the focus from the window in front (a window manager that
             // falls back to its own window when ours was unmapped, say): it goes back at once,
             // before the next key. A move among the program's own windows is the program's.
-            if (event.xfocus.window == focused_) {
-                Window now = 0;
-                int revert = 0;
-                XGetInputFocus(display_, &now, &revert);
-                if (now != focused_ && (now <= PointerRoot || !Ours(now)))
-                    XSetInputFocus(display_, focused_, RevertToParent, CurrentTime);
-            }
+            if (event.xfocus.window == focused_)
+                ClaimFocus();
+            break;
+        case MapNotify:
+            if (event.xmap.window == focused_)
+                ClaimFocus();
             break;
         case ConfigureNotify:
             if (Kept(event.xconfigure.window, &kept) && kept.width > 0 &&
@@ -303,10 +327,22 @@ private:
         pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
         for (;;) {
             bool restack = false;
+            Window layer;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                layer = layer_;
+            }
             while (XPending(display_)) {
                 XEvent event;
                 XNextEvent(display_, &event);
-                Undo(event, restack);
+                Undo(event, restack, layer);
+                // In the overlay, only a window put there by another client can come above.
+                const Window parent = event.type == MapNotify         ? event.xmap.event
+                                      : event.type == ConfigureNotify ? event.xconfigure.event
+                                      : event.type == CirculateNotify ? event.xcirculate.event
+                                                                      : 0;
+                if (layer && parent != layer)
+                    continue;
                 if (event.type == MapNotify)
                     restack |= !Ours(event.xmap.window);
                 else if (event.type == ConfigureNotify)
@@ -327,18 +363,30 @@ private:
                     return;
                 // A new list: every window where it belongs now, whatever happened meanwhile.
                 std::vector<KeptWindow> windows;
+                Window layer;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     windows = windows_;
+                    layer = layer_;
+                }
+                // The overlay's children are watched as the root's are.
+                if (layer != watchedLayer_) {
+                    watchedLayer_ = layer;
+                    if (layer)
+                        XSelectInput(display_, layer, SubstructureNotifyMask);
                 }
                 for (const KeptWindow& kept : windows)
                     PutBack(kept);
                 // The window in front holds the focus: its loss to another client is watched.
-                const Window front = windows.empty() ? 0 : windows.back().window;
+                Window front = 0;
+                for (const KeptWindow& kept : windows)
+                    if (kept.takesFocus)
+                        front = kept.window;
                 if (front != focused_) {
                     focused_ = front;
                     if (front)
                         XSelectInput(display_, front, FocusChangeMask);
+                    ClaimFocus();
                 }
                 Restack();
             }
@@ -371,6 +419,8 @@ private:
     Display* display_ = nullptr;
     unsigned long mask_ = 0, base_ = 0;
     Window focused_ = 0;
+    Window layer_ = 0;        // the overlay the kept windows are in, under the mutex
+    Window watchedLayer_ = 0; // the thread's
     int wake_[2] = {-1, -1};
     std::thread thread_;
     std::mutex mutex_;
@@ -410,6 +460,84 @@ struct X11WindowSystem::Extensions {
             dpmsQuery = nullptr;
     }
 };
+
+// ---- The Composite overlay window -----------------------------------------------------------
+
+// libXcomposite and libXfixes, opened at the first hold: the start loads nothing for them.
+struct X11WindowSystem::CompositeCalls {
+    decltype(&XCompositeQueryExtension) query = nullptr;
+    decltype(&XCompositeGetOverlayWindow) get = nullptr;
+    decltype(&XCompositeReleaseOverlayWindow) release = nullptr;
+    decltype(&XFixesQueryExtension) fixesQuery = nullptr;
+    decltype(&XFixesCreateRegion) createRegion = nullptr;
+    decltype(&XFixesDestroyRegion) destroyRegion = nullptr;
+    decltype(&XFixesSetWindowShapeRegion) setShape = nullptr;
+
+    CompositeCalls() {
+        void* composite = dlopen("libXcomposite.so.1", RTLD_LAZY | RTLD_LOCAL);
+        Extensions::Resolve(composite, "XCompositeQueryExtension", query);
+        Extensions::Resolve(composite, "XCompositeGetOverlayWindow", get);
+        Extensions::Resolve(composite, "XCompositeReleaseOverlayWindow", release);
+        void* fixes = dlopen("libXfixes.so.3", RTLD_LAZY | RTLD_LOCAL);
+        Extensions::Resolve(fixes, "XFixesQueryExtension", fixesQuery);
+        Extensions::Resolve(fixes, "XFixesCreateRegion", createRegion);
+        Extensions::Resolve(fixes, "XFixesDestroyRegion", destroyRegion);
+        Extensions::Resolve(fixes, "XFixesSetWindowShapeRegion", setShape);
+        if (!get || !release || !fixesQuery || !createRegion || !destroyRegion || !setShape)
+            query = nullptr; // the overlay is used with its input shape only
+    }
+};
+
+bool X11WindowSystem::TakeTopLayer() {
+    if (topLayer)
+        return true;
+    if (!CanBypass())
+        return false;
+    static const CompositeCalls c;
+    int event = 0, error = 0;
+    if (!c.query || !c.query(display_, &event, &error) || !c.fixesQuery(display_, &event, &error))
+        return false;
+    const Window layer = c.get(display_, DefaultRootWindow(display_));
+    if (!layer)
+        return false;
+    // A compositor may have shaped the overlay and lets input through it to the windows below:
+    // the whole screen, and input reaches the program's windows in it.
+    c.setShape(display_, layer, ShapeBounding, 0, 0, 0);
+    c.setShape(display_, layer, ShapeInput, 0, 0, 0);
+    XMapRaised(display_, layer);
+    XFlush(display_);
+    composite_ = &c;
+    topLayer = layer;
+    return true;
+}
+
+void X11WindowSystem::ReleaseTopLayer() {
+    if (!topLayer || !composite_)
+        return;
+    const XserverRegion none = composite_->createRegion(display_, nullptr, 0);
+    composite_->setShape(display_, topLayer, ShapeInput, 0, 0, none);
+    composite_->destroyRegion(display_, none);
+    composite_->release(display_, topLayer);
+    XFlush(display_);
+    topLayer = 0;
+}
+
+void X11WindowSystem::PutInTopLayer(NativeWindow window, bool in, int x, int y) {
+    if (!window)
+        return;
+    const Window parent = in && topLayer ? topLayer : DefaultRootWindow(display_);
+    Window root = 0, now = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, Window(window), &root, &now, &children, &count))
+        return;
+    if (children)
+        XFree(children);
+    if (now == parent)
+        return;
+    XReparentWindow(display_, Window(window), parent, x, y);
+    XFlush(display_);
+}
 
 // ---- The window system -----------------------------------------------------------------------
 

@@ -42,6 +42,9 @@ public:
     bool GrabInput() override;
     void UngrabInput() override;
     void KeepOnTop(const std::vector<KeptWindow>& bottomToTop) override;
+    bool TakeTopLayer() override;
+    void ReleaseTopLayer() override;
+    void PutInTopLayer(NativeWindow window, bool in, int x, int y) override;
     void OnKeptWindowLost(std::function<void(NativeWindow, bool)> handler) override;
     void MapRaised(NativeWindow window) override;
     bool MoveOnOverlay(TControl* control) override;
@@ -58,12 +61,14 @@ private:
     class TopKeeper;
     class ReleaseWatch;
     struct Extensions;
+    struct CompositeCalls;
     _XDisplay* const display_;
     xcb_connection_t* const connection_;
     std::unique_ptr<TopKeeper> keeper_;
     std::unique_ptr<ReleaseWatch> releases_;
     std::unique_ptr<Extensions> extensions_; // opened at the first lock, not at start
     Overlay* overlay_ = nullptr;
+    const CompositeCalls* composite_ = nullptr;    // once the top layer was taken
     std::function<void(NativeWindow, bool)> lost_; // told on the program's thread
     bool saverSuspended_ = false;
     bool dpmsDisabled_ = false;

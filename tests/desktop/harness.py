@@ -144,6 +144,14 @@ _x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 _x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                             ctypes.c_void_p]
 _x11.XFree.argtypes = [ctypes.c_void_p]
+_x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                       ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+                                       ctypes.POINTER(ctypes.c_int),
+                                       ctypes.POINTER(ctypes.c_ulong)]
+_x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                            ctypes.POINTER(ctypes.c_ulong),
+                            ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                            ctypes.POINTER(ctypes.c_uint)]
 _x11.XkbQueryExtension.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 5
 _x11.XkbSelectEvents.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
 
@@ -188,6 +196,33 @@ _xfixes.XFixesQueryExtension.argtypes = [
     ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
 
 
+def children_of(dpy, window):
+    root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+    children = ctypes.POINTER(ctypes.c_ulong)()
+    count = ctypes.c_uint()
+    if not _x11.XQueryTree(dpy, window, ctypes.byref(root), ctypes.byref(parent),
+                           ctypes.byref(children), ctypes.byref(count)):
+        return []
+    found = [children[i] for i in range(count.value)]
+    if children:
+        _x11.XFree(children)
+    return found
+
+
+def overlay_window(dpy, root):
+    """The Composite overlay window while it is up (the program's lock puts its windows there),
+    or 0. The X server keeps it out of the root's tree, so xdotool does not find what is in it:
+    it is the topmost window at a point of the screen that is none of the root's children."""
+    _x11.XSync(dpy, 0)
+    x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+    if not _x11.XTranslateCoordinates(dpy, root, root, 1, 1, ctypes.byref(x), ctypes.byref(y),
+                                      ctypes.byref(child)):
+        return 0
+    if not child.value or child.value in children_of(dpy, root):
+        return 0
+    return child.value
+
+
 class _XConnection:
     def __init__(self, display):
         self.dpy = _x11.XOpenDisplay(display.encode())
@@ -211,6 +246,10 @@ class _XConnection:
         if self.dpy:
             _x11.XCloseDisplay(self.dpy)
             self.dpy = None
+
+    def overlay_children(self):
+        overlay = overlay_window(self.dpy, self.root)
+        return children_of(self.dpy, overlay) if overlay else []
 
     def grab(self, x, y, w, h):
         _x11.XSync(self.dpy, 0)
@@ -661,9 +700,15 @@ class Desktop:
         if not self.running():
             return []
         out = self._run(["xdotool", "search", "--pid", str(self.program.pid)], check=False)
+        ids = [int(line) for line in out.split()]
+        # During a lock the program's windows are children of the overlay window.
+        for wid in self._x.overlay_children():
+            pid = self._run(["xdotool", "getwindowpid", str(wid)], check=False).strip()
+            if pid == str(self.program.pid) and wid not in ids:
+                ids.append(wid)
         wins = []
-        for line in out.split():
-            w = Window(self, int(line))
+        for wid in ids:
+            w = Window(self, wid)
             # Qt's helper windows are 1 x 1 or never get a frame; top-levels are children of
             # the window manager's frames.
             if w.width <= 1 and w.height <= 1:

@@ -101,8 +101,12 @@ class OtherClient:
         return (keyboard, pointer)
 
     def watch_maps(self):
-        """From now on, the maps and reparentings of top-level windows are recorded."""
+        """From now on, the maps and reparentings of top-level windows are recorded, those in
+        the overlay window (where the lock's windows are while it holds) included."""
         _x11.XSelectInput(self.dpy, self.root, _SUBSTRUCTURE_NOTIFY_MASK)
+        overlay = harness.overlay_window(self.dpy, self.root)
+        if overlay:
+            _x11.XSelectInput(self.dpy, overlay, _SUBSTRUCTURE_NOTIFY_MASK)
         _x11.XSync(self.dpy, 0)
 
     def maps(self):
@@ -118,7 +122,10 @@ class OtherClient:
             if kind == _MAP_NOTIFY:
                 mapped.append((window, ctypes.c_int.from_buffer(event, 48).value != 0))
             elif kind == _REPARENT_NOTIFY:
-                framed.append(window)
+                # Into a frame (a child of the root), not into the overlay window.
+                parent = ctypes.c_ulong.from_buffer(event, 48).value
+                if parent in harness.children_of(self.dpy, self.root):
+                    framed.append(window)
         return mapped, framed
 
     def cover(self, width, height, rgb=(255, 0, 0)):

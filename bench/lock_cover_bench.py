@@ -1,12 +1,14 @@
 """How much of the time another program's window, raised in a loop, shows over the lock window:
 the real program on Xvfb with openbox, locked, and another client raising a red 200 x 200
 window that bypasses the window manager every 10 ms and every millisecond while the screen is
-sampled under it. Prints the share of samples that showed red for each period.
+sampled under it, and once more every millisecond while the program is stopped (SIGSTOP).
+Prints the share of samples that showed red for each.
 
     /usr/bin/python3 bench/lock_cover_bench.py [seconds per period]"""
 
 import ctypes
 import os
+import signal
 import sys
 import threading
 import time
@@ -20,6 +22,7 @@ from harness import Desktop, colours  # noqa: E402
 from test_lock_holds import OtherClient, start_locked  # noqa: E402
 
 harness._x11.XRaiseWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+harness._x11.XFlush.argtypes = [ctypes.c_void_p]
 SAMPLE = (50, 50, 20, 20)  # inside the red window, on the lock window's black
 
 
@@ -57,6 +60,13 @@ def main():
                 share, samples = share_shown(d, other, window, period, seconds)
                 print("raised every %g ms: shown in %.1f %% of %d samples"
                       % (period * 1000, share * 100, samples))
+            d.program.send_signal(signal.SIGSTOP)
+            try:
+                share, samples = share_shown(d, other, window, 0.001, seconds)
+            finally:
+                d.program.send_signal(signal.SIGCONT)
+            print("raised every 1 ms, the program stopped: shown in %.1f %% of %d samples"
+                  % (share * 100, samples))
 
 
 if __name__ == "__main__":

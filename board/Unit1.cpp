@@ -61,7 +61,15 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     CreateLayout();
     // The away display under the lock (over the lock window after CANCEL, or before the first
     // return) is part of the locked screen: keys and clicks reach only the program's windows.
-    HoldInputWhile([this] { return LockOn && Visible() && Panel1->Color() == clBlack; });
+    // From the click on a destination on, while the window is hidden until the first tick
+    // draws the away display (its timer runs), so that no key or click typed meanwhile reaches
+    // another window and the black covers are up at once.
+    HoldInputWhile(
+        [this] {
+            const bool starting = Timer1->Enabled() && !(Form2 && Form2->Visible());
+            return LockOn && (starting || (Visible() && Panel1->Color() == clBlack));
+        },
+        true);
     // The away display is black on every monitor, and a click on any of them is the return.
     CoverScreensWhile([this] { return Visible() && Panel1->Color() == clBlack; }, Panel1);
 }

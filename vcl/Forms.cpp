@@ -463,8 +463,9 @@ void TForm::SetInputGrab(bool value) {
     grab_->Request(value);
 }
 
-void TForm::HoldInputWhile(std::function<bool()> rule) {
+void TForm::HoldInputWhile(std::function<bool()> rule, bool whileHidden) {
     holdRule_ = std::move(rule);
+    grab_->SetHoldsWhileHidden(whileHidden);
     if (Application)
         Application->HoldRuleStated(this);
     ApplyHoldRule();

@@ -69,7 +69,9 @@ public:
     // hidden outside a handler, and just before any form's window maps: a window that is to
     // hold the input bypasses the window manager from its first map (mapped as the window
     // manager's and then again bypassing it, it would leave the screen open in between).
-    void HoldInputWhile(std::function<bool()> rule);
+    // whileHidden: the hold counts while the form is hidden too (then the period and its
+    // covers hold the input for it), not only from its next show.
+    void HoldInputWhile(std::function<bool()> rule, bool whileHidden = false);
     void ApplyHoldRule(); // for TApplication, with the cover rule
 
     // While the rule holds, every monitor but the form's own is black, as the form's own

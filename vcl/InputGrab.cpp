@@ -202,9 +202,11 @@ void InputGrab::ForgetStaleWindowState() {
 // ---- The hold ------------------------------------------------------------------------------
 
 // The grab itself is the program's (Shield): a form joins it while it holds, and a form that
-// takes over from another inside the period finds the input held already.
+// takes over from another inside the period finds the input held already. A hidden form that
+// holds while hidden joins too (the main window between the click on a destination and the
+// first tick of the away display): the period and its covers begin at once.
 void InputGrab::Start() {
-    if (!requested_ || !form_.Visible())
+    if (!requested_ || (!form_.Visible() && !holdsWhileHidden_))
         return;
     shield::Join(this);
     if (window_->isVisible())

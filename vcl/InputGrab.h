@@ -54,6 +54,8 @@ public:
     TInputGrabState State() const { return state_; }
     // Asks for the hold or ends it. A visible window whose bypass changes maps again.
     void Request(bool on);
+    // A hold asked for while the form is hidden joins the period at once.
+    void SetHoldsWhileHidden(bool on) { holdsWhileHidden_ = on; }
 
     // The form's moments.
     bool AwaitingRelease(); // a hidden window the window manager still has: the show waits
@@ -95,7 +97,8 @@ private:
     bool remapping_ = false;          // mapping a window made anew again, bypassing
     bool awaitingRelease_ = false;    // a show waits for the window manager to let go
     bool releaseWaited_ = false;      // the show that waited goes on now
-    int fitted_[4] = {0, 0, 0, 0};    // x, y, width, height
+    bool holdsWhileHidden_ = false;
+    int fitted_[4] = {0, 0, 0, 0}; // x, y, width, height
 };
 
 } // namespace vcl

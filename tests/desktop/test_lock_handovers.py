@@ -13,7 +13,7 @@ import time
 import unittest
 
 from flows import (AWAY_STRIP, LOCK_CANCEL, LOCK_ENTRY, away_showing, centre, choose_destination,
-                   enter_password, leave_away, lock_window, main_window)
+                   enter_password, leave_away, lock_window, main_window, slot_box)
 import harness
 from harness import Desktop, Window, colours, wait_for
 from test_lock_holds import (PASSWORD, OtherClient, Xterm, _SetWindowAttributes,
@@ -65,13 +65,14 @@ class Sender:
         _xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
         _x11.XFlush(self.dpy)
 
-    def click_then_attack(self, x, y, middle_at):
-        """Clicks at x, y, then sends a key every millisecond for KEYS_FOR_MS (Ctrl+C among
-        them) and a middle click at each time of middle_at, over middle_at's place."""
+    def click_then_attack(self, x, y, middle_at, from_ms=0):
+        """Clicks at x, y, then from from_ms on sends a key every millisecond for KEYS_FOR_MS
+        (Ctrl+C among them) and a middle click at each time of MIDDLE_AT_MS after from_ms, over
+        middle_at's place."""
         self._button(1, x, y)
         start = time.perf_counter()
-        middles = sorted(MIDDLE_AT_MS)
-        for ms in range(KEYS_FOR_MS):
+        middles = sorted(from_ms + ms for ms in MIDDLE_AT_MS)
+        for ms in range(from_ms, from_ms + KEYS_FOR_MS):
             while (time.perf_counter() - start) * 1000 < ms:
                 pass
             if middles and ms >= middles[0]:
@@ -227,6 +228,36 @@ class LockHandOvers(unittest.TestCase):
                 self.assertEqual(listener.count(), 0, "clicks or keys reached the window behind")
                 unlock(d)
                 wait_for(lambda: other.can_grab() == (True, True), 5, "the input given back")
+                self.assertIsNone(xterm.proc.poll(), "Ctrl+C reached the xterm and ended it")
+                self.assertEqual(xterm.lines_after_a_last_one(), "before\nafter\n")
+
+    def test_keys_and_middle_clicks_from_the_click_on_a_destination_reach_no_other_window(self):
+        # The click takes the hold itself, before the first tick draws the away display: from
+        # 10 ms after it on, nothing reaches another window.
+        with Desktop() as d:
+            start_locked(d)
+            with Xterm(d) as xterm, OtherClient(d.display) as other:
+                xterm.take_a_first_line()
+                listener = Listener(d, other)
+                main = main_window(d)
+                d.activate(main)
+                listener.count()
+                listener.presses = []
+                sender = Sender(d.display)
+                try:
+                    for round_ in range(3):
+                        with self.subTest(round_):
+                            sender.click_then_attack(*main.point(*centre(slot_box(1))),
+                                                     listener.centre(), from_ms=10)
+                            wait_for(lambda: away_showing(d), 5, "the away display")
+                            self.assertEqual(listener.count(), 0,
+                                             "clicks or keys reached the window behind")
+                            leave_away(d)
+                            lock_window(d, holding=True)
+                            unlock(d)
+                            main = main_window(d)
+                finally:
+                    sender.close()
                 self.assertIsNone(xterm.proc.poll(), "Ctrl+C reached the xterm and ended it")
                 self.assertEqual(xterm.lines_after_a_last_one(), "before\nafter\n")
 

@@ -45,7 +45,8 @@ TEST_F(LockHold, EachStepOfTheLockHoldsOnTheWindowInFrontAndTheBoardLetsGo) {
     EXPECT_EQ(Holds(), kNone) << "the board at start";
 
     vcltest::Click(Form1->SlotButton(2));
-    EXPECT_EQ(Holds(), kNone) << "nothing shows until the first tick";
+    EXPECT_EQ(Holds(), kBoard) << "the click takes the hold, before the first tick";
+    EXPECT_FALSE(Form1->Visible()) << "the away display is not drawn yet";
     FirstTick();
     EXPECT_EQ(Holds(), kBoard) << "the away display under the lock";
 

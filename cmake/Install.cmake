@@ -164,8 +164,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # are listed here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-ipafont-gothic, qt6-qpa-plugins, qt6-translations-l10n, libxss1, libxext6,"
-    " libxcomposite1, libxfixes3")
+    "fonts-ipafont-gothic, qt6-qpa-plugins, qt6-translations-l10n, libxss1, libxext6, libxcomposite1, libxfixes3")
 # The lock's guard locks the session with loginctl (systemd) or xdg-screensaver; a Wayland
 # session runs the program on Qt's Wayland platform.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, systemd | xdg-utils, qt6-wayland")

@@ -168,15 +168,24 @@ _EVENT_NAMES = {18: "unmap", 19: "map", 21: "reparent"}
 
 class StructureEvents:
     """A connection of its own that watches one window's own maps, unmaps and reparentings
-    (the window manager taking it into a frame or giving it back)."""
+    (the window manager taking it into a frame or giving it back; the program's own moves
+    between the root and the overlay window of its hold are no frame, and are left out)."""
 
     def __init__(self, display, window):
         self.dpy = _x11.XOpenDisplay(display.encode())
         if not self.dpy:
             raise RuntimeError("cannot open display " + display)
         self.window = window
+        self.root = _x11.XDefaultRootWindow(self.dpy)
         _x11.XSelectInput(self.dpy, window, _STRUCTURE_NOTIFY_MASK)
         _x11.XSync(self.dpy, 0)
+        self.in_overlay = harness.overlay_window(self.dpy, self.root) not in (0, None) and (
+            window in harness.children_of(self.dpy, harness.overlay_window(self.dpy, self.root)))
+
+    def _server_owned(self, window):
+        # The overlay window is the X server's own, in its first range of ids (client 0); the
+        # root is too, and a window manager's frame is not.
+        return window != self.root and window < 0x200000
 
     def close(self):
         _x11.XCloseDisplay(self.dpy)
@@ -190,8 +199,14 @@ class StructureEvents:
             _x11.XNextEvent(self.dpy, event)
             kind = ctypes.c_int.from_buffer(event, 0).value
             window = ctypes.c_ulong.from_buffer(event, 40).value  # XMapEvent.window and the like
-            if window == self.window and kind in _EVENT_NAMES:
-                seen.append(_EVENT_NAMES[kind])
+            if window != self.window or kind not in _EVENT_NAMES:
+                continue
+            if _EVENT_NAMES[kind] == "reparent":
+                parent = ctypes.c_ulong.from_buffer(event, 48).value
+                was_in_overlay, self.in_overlay = self.in_overlay, self._server_owned(parent)
+                if self.in_overlay or (was_in_overlay and parent == self.root):
+                    continue  # into the overlay window, or from it back onto the root
+            seen.append(_EVENT_NAMES[kind])
         return seen
 
 

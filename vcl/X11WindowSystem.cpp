@@ -514,6 +514,24 @@ bool X11WindowSystem::TakeTopLayer() {
 void X11WindowSystem::ReleaseTopLayer() {
     if (!topLayer || !composite_)
         return;
+    // The overlay goes with its children: any of the program's windows still in it (one whose
+    // show waits for the window manager, say) goes back to the root first, where it is.
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, topLayer, &root, &parent, &children, &count)) {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        const unsigned long mask = setup ? setup->resource_id_mask : 0;
+        const unsigned long base = setup ? setup->resource_id_base : 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if ((children[i] & ~mask) == (base & ~mask) &&
+                XGetWindowAttributes(display_, children[i], &attributes))
+                XReparentWindow(display_, children[i], root, attributes.x, attributes.y);
+        }
+        if (children)
+            XFree(children);
+    }
     const XserverRegion none = composite_->createRegion(display_, nullptr, 0);
     composite_->setShape(display_, topLayer, ShapeInput, 0, 0, none);
     composite_->destroyRegion(display_, none);

@@ -157,17 +157,10 @@ void TApplication::ApplyWindowChanges() {
     applyingChanges_ = true;
     do {
         applyingForms_ = std::exchange(changedForms_, {});
-        for (TForm* form : applyingForms_)
-            if (form)
-                form->HideRecorded();
-        for (TForm* form : applyingForms_)
-            if (form)
-                form->StyleRecorded();
-        UpdateInputHolds();
-        holdsFollowed_ = true;
-        for (TForm* form : applyingForms_)
-            if (form)
-                form->ShowRecorded();
+        TForm::ApplyRecorded(applyingForms_, [this] {
+            UpdateInputHolds();
+            holdsFollowed_ = true;
+        });
         holdsFollowed_ = false;
         applyingForms_.clear();
     } while (!changedForms_.empty());

@@ -166,6 +166,20 @@ void TForm::ApplyWindowChange(unsigned what) {
         RestoreIfMinimized();
 }
 
+void TForm::ApplyRecorded(const std::vector<TForm*>& forms,
+                          const std::function<void()>& holdRules) {
+    for (TForm* form : forms)
+        if (form)
+            form->HideRecorded();
+    for (TForm* form : forms)
+        if (form)
+            form->StyleRecorded();
+    holdRules();
+    for (TForm* form : forms)
+        if (form)
+            form->ShowRecorded();
+}
+
 void TForm::HideRecorded() {
     if ((changes_ & kChangeVisible) && !visible_ && widget_->isVisible())
         HideWindowNow();

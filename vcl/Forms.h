@@ -100,12 +100,11 @@ public:
     bool ControlsMade() const { return controlsMade_; }
     void MakeControls() const;
 
-    // The window changes a handler recorded, applied once where it ends, in the order that
-    // TApplication::ApplyWindowChanges takes them: the windows that end hidden go first, then
-    // the styles and places of all, then (after the hold rules) the windows that end shown.
-    void HideRecorded();
-    void StyleRecorded();
-    void ShowRecorded();
+    // The window changes the handler recorded, for TApplication::ApplyWindowChanges: the
+    // windows that end hidden go first, then the styles and places of all, then the hold
+    // rules, then the windows that end shown. A form destroyed meanwhile is nullptr.
+    static void ApplyRecorded(const std::vector<TForm*>& forms,
+                              const std::function<void()>& holdRules);
 
     // For the layer's Qt side.
     bool CloseRequested(); // the close box or Alt+F4: true when the window may close
@@ -149,6 +148,9 @@ protected:
     };
     void WindowChange(unsigned what);
     void ApplyWindowChange(unsigned what);
+    void HideRecorded();
+    void StyleRecorded();
+    void ShowRecorded();
     void ApplyVisibleNow();
     void HideWindowNow();
     void PlaceWindow();

@@ -11,7 +11,7 @@
 #include "vcl/Buttons.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
-#include "vcl/Testing.h"
+#include "vcl/testing/Testing.h"
 
 #include <QEventLoop>
 #include <QTimer>

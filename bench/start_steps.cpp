@@ -27,8 +27,8 @@
 #include "lock/Password.h"
 #include "lock/Unit2.h"
 #include "vcl/Forms.h"
-#include "vcl/LockGuard.h"
 #include "vcl/Session.h"
+#include "vcl/core/LockGuard.h"
 
 #include "Stamp.h"
 

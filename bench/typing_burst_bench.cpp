@@ -9,7 +9,7 @@
 
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
-#include "vcl/Testing.h"
+#include "vcl/testing/Testing.h"
 
 #include <QApplication>
 #include <QKeyEvent>

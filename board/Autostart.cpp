@@ -1,7 +1,7 @@
 #include "board/Autostart.h"
 
 #include "board/MenuEntry.h"
-#include "vcl/IniFiles.h"
+#include "vcl/core/IniFiles.h"
 
 #include <cerrno>
 #include <climits>

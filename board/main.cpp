@@ -4,8 +4,8 @@
 #include "board/CommandLine.h"
 #include "board/Start.h"
 #include "vcl/Forms.h"
-#include "vcl/LockGuard.h"
 #include "vcl/Session.h"
+#include "vcl/core/LockGuard.h"
 
 int main(int argc, char* argv[]) {
     if (const int status = CheckStart(argc, argv); status >= 0)

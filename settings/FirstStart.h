@@ -2,7 +2,7 @@
 // The first-start marker and the seeding of the ten default destinations.
 // The marker lives in $XDG_STATE_HOME/morivan/ (default ~/.local/state/morivan/).
 
-#include "vcl/System.h"
+#include "vcl/core/System.h"
 
 #include <array>
 

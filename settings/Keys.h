@@ -1,7 +1,7 @@
 #pragma once
 // The settings file's name, sections and keys, one table for the whole program.
 
-#include "vcl/IniFiles.h"
+#include "vcl/core/IniFiles.h"
 
 #include <memory>
 #include <optional>

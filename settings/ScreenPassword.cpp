@@ -1,7 +1,7 @@
 #include "settings/ScreenPassword.h"
 
-#include "vcl/CodePage932.h"
 #include "vcl/SecretText.h"
+#include "vcl/core/CodePage932.h"
 
 #include <argon2.h>
 #include <charconv>

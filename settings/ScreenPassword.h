@@ -1,7 +1,7 @@
 #pragma once
 // The screen password's stored form and check.
 
-#include "vcl/System.h"
+#include "vcl/core/System.h"
 
 // Both take the typed text as their own and wipe it (and every copy they make) before they
 // return, so that a password checked or stored stays nowhere in memory.

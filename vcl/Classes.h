@@ -1,7 +1,7 @@
 #pragma once
 // Components: ownership and names.
 
-#include "vcl/System.h"
+#include "vcl/core/System.h"
 
 #include <type_traits>
 #include <vector>

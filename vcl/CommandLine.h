@@ -3,7 +3,7 @@
 // window system: a program that only answers --version touches neither display nor settings,
 // and one that cannot reach a display says so instead of Qt's abort.
 
-#include "vcl/System.h"
+#include "vcl/core/System.h"
 
 #include <map>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // Colours, fonts, icons and pictures.
 
-#include "vcl/System.h"
+#include "vcl/core/System.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "vcl/Internal.h"
-#include "vcl/CodePage932.h"
 #include "vcl/Forms.h"
 #include "vcl/Layer.h"
 #include "vcl/Menus.h"
 #include "vcl/SecretText.h"
+#include "vcl/core/CodePage932.h"
 
 #include <QHash>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "vcl/MemoLines.h"
-#include "vcl/FaceFile.h"
 #include "vcl/Internal.h"
 #include "vcl/Widgets.h"
+#include "vcl/core/FaceFile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QSignalBlocker>

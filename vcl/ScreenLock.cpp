@@ -1,7 +1,7 @@
 #include "vcl/ScreenLock.h"
 #include "vcl/Layer.h"
-#include "vcl/LockGuard.h"
 #include "vcl/ScreenBlanking.h"
+#include "vcl/core/LockGuard.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

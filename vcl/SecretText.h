@@ -2,7 +2,7 @@
 // Secrets in memory: the text of a password field, held where the toolkit never sees it, and
 // the wiping of every copy of it. No Qt here.
 
-#include "vcl/System.h"
+#include "vcl/core/System.h"
 
 #include <cstddef>
 #include <string_view>

@@ -2,7 +2,7 @@
 // The program's place in the user's session: one copy per user and display, and the session
 // bus only where one runs.
 
-#include "vcl/System.h"
+#include "vcl/core/System.h"
 
 #include <functional>
 

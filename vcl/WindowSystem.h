@@ -168,7 +168,7 @@ public:
     // ---- The lock's start and end ---------------------------------------------------------
 
     // The program's hold period begins or ends (once each, however often the holding forms
-    // hand over in between): the guard is told (vcl/LockGuard.h), so that the program's end
+    // hand over in between): the guard is told (vcl/core/LockGuard.h), so that the program's end
     // locks the session from now on, and blanking is held off. An implementation that locks
     // the session itself adds its own steps around these.
     virtual void LockBegins();

@@ -5,7 +5,7 @@
 #include "board/Start.h"
 #include "board/Unit1.h"
 #include "vcl/Forms.h"
-#include "vcl/Testing.h"
+#include "vcl/testing/Testing.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // limit and a prefix of the full value, a write reads back as written, leaves every other key
 // as it was, and a second equal write changes nothing.
 
-#include "vcl/IniFiles.h"
+#include "vcl/core/IniFiles.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // installs it, and copies of it damaged or given tables that would move glyphs.
 
 #include "support/Files.h"
-#include "vcl/FaceFile.h"
+#include "vcl/core/FaceFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "support/Files.h"
 #include "support/TempHome.h"
-#include "vcl/LockGuard.h"
+#include "vcl/core/LockGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "support/Files.h"
 #include "support/TempHome.h"
-#include "vcl/IniFiles.h"
+#include "vcl/core/IniFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include "settings/Keys.h"
 #include "settings/ScreenPassword.h"
 #include "support/TempHome.h"
-#include "vcl/CodePage932.h"
-#include "vcl/IniFiles.h"
-#include "vcl/Testing.h"
 #include "vcl/Windows.h"
+#include "vcl/core/CodePage932.h"
+#include "vcl/core/IniFiles.h"
+#include "vcl/testing/Testing.h"
 
 #include <gtest/gtest.h>
 

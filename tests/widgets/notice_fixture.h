@@ -9,7 +9,7 @@
 #include "settings/Keys.h"
 #include "settings/ScreenPassword.h"
 #include "support/TempHome.h"
-#include "vcl/Testing.h"
+#include "vcl/testing/Testing.h"
 
 #include <gtest/gtest.h>
 

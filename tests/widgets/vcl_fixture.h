@@ -1,8 +1,8 @@
 #pragma once
 // A bare form on the offscreen platform for the component layer's own tests.
 
-#include "vcl/Testing.h"
 #include "vcl/Windows.h"
+#include "vcl/testing/Testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The memo's lines are the lines as displayed (word wrap included), and font sizes in points
 // convert at 96 dpi.
 
-#include "vcl/FaceFile.h"
 #include "vcl/Internal.h"
 #include "vcl/MemoLines.h"
+#include "vcl/core/FaceFile.h"
 #include "vcl_fixture.h"
 
 #include <QTextLayout>

@@ -1,4 +1,4 @@
-#include "vcl/CodePage932.h"
+#include "vcl/core/CodePage932.h"
 
 #include <cerrno>
 #include <iconv.h>

@@ -1,7 +1,7 @@
 // Reads only the tables it needs (a few tens of kilobytes of a face of megabytes), each
 // bounds-checked: a damaged file reads as no face.
 
-#include "vcl/FaceFile.h"
+#include "vcl/core/FaceFile.h"
 
 #include <algorithm>
 #include <cerrno>

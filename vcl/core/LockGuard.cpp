@@ -1,4 +1,4 @@
-#include "vcl/LockGuard.h"
+#include "vcl/core/LockGuard.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -11,8 +11,8 @@
 // save cannot freeze every other copy's window, and meets a file-size limit as a failure,
 // not as the SIGXFSZ that would end the program.
 
-#include "vcl/CodePage932.h"
-#include "vcl/IniFiles.h"
+#include "vcl/core/CodePage932.h"
+#include "vcl/core/IniFiles.h"
 
 #include <cerrno>
 #include <chrono>

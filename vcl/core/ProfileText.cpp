@@ -7,8 +7,8 @@
 // There is no comment syntax: a line starting with ';' is a key line like any other. Lines
 // before the first section line form the section with the empty name.
 
-#include "vcl/CodePage932.h"
-#include "vcl/IniFiles.h"
+#include "vcl/core/CodePage932.h"
+#include "vcl/core/IniFiles.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "vcl/Testing.h"
+#include "vcl/testing/Testing.h"
 #include "vcl/Internal.h"
 #include "vcl/Widgets.h"
 #include "vcl/testing/Seam.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Conversion between program text (UTF-8) and code page 932 bytes (glibc iconv "CP932").
 
-#include "vcl/System.h"
+#include "vcl/core/System.h"
 
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 // A bare file name ("MORIVAN.ini") lives in the Windows directory, which is
 // $XDG_CONFIG_HOME/morivan (default ~/.config/morivan); a name holding a slash is a path.
 
-#include "vcl/System.h"
+#include "vcl/core/System.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
-// The Qt widgets behind the controls, and the drawing they share. Only the layer includes it.
+// The Qt widgets behind the controls, and the drawing they share (vcl/Widgets.cpp, the memo's
+// editor in vcl/MemoWidget.cpp, the entry field's in vcl/EditWidget.cpp). Only the layer
+// includes it.
 
 #include "vcl/ExtCtrls.h"
 #include "vcl/SecretText.h"
@@ -32,6 +34,12 @@ constexpr QTextOption::WrapMode kMemoWrapMode = QTextOption::WrapAtWordBoundaryO
 
 // A colour given as 0xRRGGBB.
 QColor Rgb(unsigned rgb);
+// The button face's highlight and shadow, for the platform's 3D frames.
+extern const QColor kHighlight;
+extern const QColor kShadow;
+// The pen that makes the substitute face's bold look bold at its size and device pixel ratio
+// (Qt's own emboldening stops at 64 pixels and ignores the ratio); Qt::NoPen where it needs none.
+QPen BoldOutline(const QFont& f, const QColor& color, qreal ratio);
 Qt::Alignment TextAlignment(TAlignment alignment);
 bool IsEnter(const QKeyEvent* event);
 

@@ -21,9 +21,4 @@ WindowSystem& Layer::System() {
     return *system_;
 }
 
-Layer& TheLayer() {
-    static Layer* const layer = new Layer; // never destroyed: see Layer.h
-    return *layer;
-}
-
 } // namespace vcl

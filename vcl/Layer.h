@@ -76,8 +76,11 @@ private:
     Part<blanking::State> blanking_{nullptr, nullptr};
 };
 
-// The layer's one state object.
-Layer& TheLayer();
+// The layer's one state object; inline, since every change to a widget reads it.
+inline Layer& TheLayer() {
+    static Layer* const layer = new Layer; // never destroyed: see above
+    return *layer;
+}
 
 // The window system, probed once.
 inline WindowSystem& System() {

@@ -157,10 +157,13 @@ void TApplication::ApplyWindowChanges() {
     applyingChanges_ = true;
     do {
         applyingForms_ = std::exchange(changedForms_, {});
-        TForm::ApplyRecorded(applyingForms_, [this] {
+        const bool shown = TForm::ApplyRecorded(applyingForms_, [this] {
             UpdateInputHolds();
             holdsFollowed_ = true;
         });
+        // The hold began before the maps; what it shows of the windows follows them now.
+        if (shown)
+            vcl::shield::Settle();
         holdsFollowed_ = false;
         applyingForms_.clear();
     } while (!changedForms_.empty());

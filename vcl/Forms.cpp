@@ -166,7 +166,7 @@ void TForm::ApplyWindowChange(unsigned what) {
         RestoreIfMinimized();
 }
 
-void TForm::ApplyRecorded(const std::vector<TForm*>& forms,
+bool TForm::ApplyRecorded(const std::vector<TForm*>& forms,
                           const std::function<void()>& holdRules) {
     for (TForm* form : forms)
         if (form)
@@ -175,9 +175,11 @@ void TForm::ApplyRecorded(const std::vector<TForm*>& forms,
         if (form)
             form->StyleRecorded();
     holdRules();
+    bool shown = false;
     for (TForm* form : forms)
         if (form)
-            form->ShowRecorded();
+            shown |= form->ShowRecorded();
+    return shown;
 }
 
 void TForm::HideRecorded() {
@@ -209,15 +211,18 @@ void TForm::StyleRecorded() {
 
 // After the hold rules, so that a hold is in place at the map itself. A window shown again in
 // the same handler was never hidden: it only comes to the front.
-void TForm::ShowRecorded() {
+bool TForm::ShowRecorded() {
     const unsigned what = changes_;
     changes_ = 0;
     if (!visible_)
-        return;
-    if (!widget_->isVisible() || (what & (kChangeVisible | kChangeState | kChangeRemap)))
+        return false;
+    if (!widget_->isVisible() || (what & (kChangeVisible | kChangeState | kChangeRemap))) {
         ShowWindowNow();
-    else if (what & kChangeRestore)
+        return true;
+    }
+    if (what & kChangeRestore)
         RestoreIfMinimized();
+    return false;
 }
 
 unsigned TForm::WantedWindowFlags() const {

@@ -102,8 +102,9 @@ public:
 
     // The window changes the handler recorded, for TApplication::ApplyWindowChanges: the
     // windows that end hidden go first, then the styles and places of all, then the hold
-    // rules, then the windows that end shown. A form destroyed meanwhile is nullptr.
-    static void ApplyRecorded(const std::vector<TForm*>& forms,
+    // rules, then the windows that end shown. A form destroyed meanwhile is nullptr. True when
+    // a window was shown.
+    static bool ApplyRecorded(const std::vector<TForm*>& forms,
                               const std::function<void()>& holdRules);
 
     // For the layer's Qt side.
@@ -150,7 +151,7 @@ protected:
     void ApplyWindowChange(unsigned what);
     void HideRecorded();
     void StyleRecorded();
-    void ShowRecorded();
+    bool ShowRecorded();
     void ApplyVisibleNow();
     void HideWindowNow();
     void PlaceWindow();

@@ -123,10 +123,12 @@ def leave_away(d):
 
 
 def lock_window(d, timeout=10, holding=False):
-    """holding: once the lock window holds the screen alone, bypassing the window manager."""
+    """holding: once the lock window holds the screen alone, bypassing the window manager, and
+    is what a click on it reaches (not the away display it takes over from)."""
     return d.window(where=lambda w: (w.width, w.height) == (d.width, d.height)
                     and w.title not in (MAIN_TITLE, COVER_TITLE)
-                    and (w.bypasses_wm or not holding),
+                    and (not holding or (w.bypasses_wm and
+                                         d.on_top_at(w, *w.point(*centre(LOCK_ENTRY))))),
                     timeout=timeout)
 
 

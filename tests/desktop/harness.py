@@ -251,6 +251,18 @@ class _XConnection:
         overlay = overlay_window(self.dpy, self.root)
         return children_of(self.dpy, overlay) if overlay else []
 
+    def windows_at(self, x, y):
+        """The windows at a point of the screen, from the root's topmost child there down to the
+        innermost: where a click there goes (the overlay window included)."""
+        _x11.XSync(self.dpy, 0)
+        chain, window = [], self.root
+        tx, ty, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        while _x11.XTranslateCoordinates(self.dpy, self.root, window, x, y, ctypes.byref(tx),
+                                         ctypes.byref(ty), ctypes.byref(child)) and child.value:
+            window = child.value
+            chain.append(window)
+        return chain
+
     def grab(self, x, y, w, h):
         _x11.XSync(self.dpy, 0)
         ptr = _x11.XGetImage(self.dpy, self.root, x, y, w, h, 0xFFFFFFFF, _ZPIXMAP)
@@ -726,6 +738,10 @@ class Desktop:
                 continue
             return w
         return None
+
+    def on_top_at(self, window, x, y):
+        """Whether a click at x, y goes to the window (or a window inside it)."""
+        return window.id in self._x.windows_at(x, y)
 
     def window(self, title=None, visible=True, timeout=10, where=None):
         return wait_for(lambda: self.find(title, visible, where), timeout,

@@ -5,8 +5,9 @@
 //
 //     ready                      listening on the socket named by the first argument
 //     locked                     a client locked the session
-//     frame <black> <yellow>     a lock surface showed a new buffer: the share of black pixels
-//                                (on a 4-pixel grid) and the number of yellow ones
+//     frame <black> <yellow> <width> <height>
+//                                a lock surface showed a new buffer: the share of black pixels
+//                                (on a 4-pixel grid), the number of yellow ones, its size
 //     unlocked                   the client unlocked
 //
 // Commands on standard input, one a line: "click X Y" (the left button on the lock surface),
@@ -66,7 +67,8 @@ void Shown(QWaylandSurface* surface) {
             yellow += pixel == 0xffff00;
         }
     Say("frame " + std::to_string(total ? double(black) / total : 0.0) + " " +
-        std::to_string(yellow));
+        std::to_string(yellow) + " " + std::to_string(image.width()) + " " +
+        std::to_string(image.height()));
 }
 
 // ---- The session lock, server side ----------------------------------------------------------

@@ -217,7 +217,7 @@ def hand_overs(d, do_hand_over):
         do_hand_over(AWAY_STRIP[0] + 1, d.height // 2)  # the black -> the lock window
         lock_window(d, holding=True)
         do_hand_over(*centre(LOCK_CANCEL))  # CANCEL -> the away display
-        wait_for(lambda: away_showing(d), 5, "the away display after CANCEL")
+        wait_for(lambda: away_showing(d), 10, "the away display after CANCEL")
     do_hand_over(AWAY_STRIP[0] + 1, d.height // 2)
     lock_window(d, holding=True)
 
@@ -242,7 +242,7 @@ class LockHandOvers(unittest.TestCase):
                     sender.close()
                 self.assertEqual(listener.count(), 0, "clicks or keys reached the window behind")
                 unlock(d)
-                wait_for(lambda: other.can_grab() == (True, True), 5, "the input given back")
+                wait_for(lambda: other.can_grab() == (True, True), 10, "the input given back")
                 self.assertIsNone(xterm.proc.poll(), "Ctrl+C reached the xterm and ended it")
                 self.assertEqual(xterm.lines_after_a_last_one(), "before\nafter\n")
 
@@ -262,9 +262,11 @@ class LockHandOvers(unittest.TestCase):
                 try:
                     for round_ in range(3):
                         with self.subTest(round_):
-                            sender.click_then_attack(*main.point(*centre(slot_box(1))),
-                                                     listener.centre(), from_ms=10)
-                            wait_for(lambda: away_showing(d), 5, "the away display")
+                            slot = main.point(*centre(slot_box(1)))
+                            # The lock window just left may still be what a click there reaches.
+                            wait_for(lambda: d.on_top_at(main, *slot), 10, "the board on top")
+                            sender.click_then_attack(*slot, listener.centre(), from_ms=10)
+                            wait_for(lambda: away_showing(d), 10, "the away display")
                             self.assertEqual(listener.count(), 0,
                                              "clicks or keys reached the window behind")
                             leave_away(d)
@@ -344,7 +346,7 @@ class LockHandOvers(unittest.TestCase):
                 # and a click on the black finds it there.
                 d.click(*centre(LOCK_CANCEL))
                 # Any step of the lock window comes before the away display's map.
-                wait_for(lambda: away_showing(d), 5, "the away display after CANCEL")
+                wait_for(lambda: away_showing(d), 10, "the away display after CANCEL")
                 self.assertEqual(events.take(), [], "CANCEL and the away display")
                 leave_away(d)
                 lock_window(d, holding=True)

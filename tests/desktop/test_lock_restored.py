@@ -65,7 +65,7 @@ class Restored(unittest.TestCase):
                     with OtherClient(d.display) as other:
                         attack(other, lock.id, covers)
                         _x11.XSync(other.dpy, 0)
-                        wait_for(lambda: locked_screen_shows(d), 2,
+                        wait_for(lambda: locked_screen_shows(d), 10,
                                  "the lock back after " + what)
                     enter_password(d, PASSWORD)
                     main_window(d)

@@ -3,9 +3,9 @@ notice and locks, change it, clear it."""
 
 import unittest
 
-from flows import (DLG_CHANGE, DLG_ENTRY, DLG_NOTE, DLG_OK, NOTICE_LINE, PASSWORD_TITLE,
-                   choose_destination, click_in, enter_password, leave_away, lock_window,
-                   main_window, on, open_password_dialog)
+from flows import (DLG_CHANGE, DLG_ENTRY, DLG_NOTE, DLG_OK, MAIN_TITLE, NOTICE_LINE,
+                   PASSWORD_TITLE, choose_destination, click_in, enter_password, leave_away,
+                   lock_window, main_window, on, open_password_dialog)
 from harness import Desktop, colours, hash_password, wait_for
 
 SET, CHANGE = 0, 1
@@ -59,7 +59,9 @@ def assert_locks_with(test, d, refused, accepted):
 def assert_no_lock(test, d):
     choose_destination(d, 1)
     leave_away(d)
-    main_window(d)
+    # The away display is the board itself, full screen until it is back at its size.
+    wait_for(lambda: d.find(MAIN_TITLE, where=lambda w: (w.width, w.height) != (800, 600)), 10,
+             "the board back at its size")
     test.assertIsNone(d.find(where=lambda w: (w.width, w.height) == (800, 600)),
                       "no lock window")
 

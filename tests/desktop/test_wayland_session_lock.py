@@ -30,8 +30,10 @@ class SessionLock(unittest.TestCase):
                                              password=PASSWORD, stdin=True)
             self.assertEqual(probe.stdout.readline().strip(), "away")
             wait_for(lambda: ["locked"] in compositor.said, 10, "the session locked")
-            wait_for(lambda: (lambda f: f and f[0] > 0.6)(compositor.last_frame()), 10,
-                     "the away display on the lock surface")
+            # Black with the drifting box drawn, over the whole surface: before that, the window
+            # may not yet have the surface's size, and the click below would miss it.
+            wait_for(lambda: (lambda f: f and 0.6 < f[0] < 1.0 and f[2:] == (800, 600))(
+                compositor.last_frame()), 10, "the away display on the lock surface")
             compositor.command("click 2 300")  # the black left of the drifting box
             wait_for(lambda: (lambda f: f and f[1] > 100)(compositor.last_frame()), 10,
                      "the lock window's yellow entry on the lock surface")

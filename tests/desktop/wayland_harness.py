@@ -293,9 +293,10 @@ class SessionLockCompositor(Compositor):
         self.proc.stdin.flush()
 
     def last_frame(self):
-        """The last lock surface's frame: (share of black, yellow pixels), or None."""
+        """The last lock surface's frame: (share of black, yellow pixels, width, height), or
+        None."""
         frames = [words for words in self.said if words[0] == "frame"]
-        return frames and (float(frames[-1][1]), int(frames[-1][2]))
+        return frames and (float(frames[-1][1]),) + tuple(int(w) for w in frames[-1][2:5])
 
 
 def black_share(image, box):

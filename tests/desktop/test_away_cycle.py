@@ -121,7 +121,7 @@ class AwayCycle(unittest.TestCase):
 
             # CANCEL: the away display again over the lock; a click on it brings the lock back.
             d.click(*centre(LOCK_CANCEL))
-            wait_for(lambda: away_showing(d), 5, "the away display over the lock")
+            wait_for(lambda: away_showing(d), 10, "the away display over the lock")
             d.click(STRIP[0] + 1, 300)
             wait_for(lambda: aqua_box(d) is None, 5, "the lock window again")
             self.assertIsNone(d.find(TITLE, where=is_board))

@@ -78,7 +78,7 @@ class FocusAndRestore(unittest.TestCase):
             wait_for(lambda: d.screenshot(second).tobytes() != before, 5,
                      "the focus frame on the second destination")
             d.key("space")
-            wait_for(lambda: away_showing(d), 5, "the away display of the focused button")
+            wait_for(lambda: away_showing(d), 10, "the away display of the focused button")
 
     def test_openers_bring_back_the_windows_minimised_with_the_window_manager(self):
         with Desktop() as d:

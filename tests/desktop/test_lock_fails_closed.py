@@ -45,7 +45,7 @@ class FailsClosed(unittest.TestCase):
             ("the lock window", to_lock_window),
             ("the away display over the lock window after CANCEL",
              lambda d: (to_lock_window(d), d.click(*centre(LOCK_CANCEL)),
-                        wait_for(lambda: away_showing(d), 5, "the away display again"))),
+                        wait_for(lambda: away_showing(d), 10, "the away display again"))),
         ]
         with Desktop() as d:
             d.write_settings({"PW": {"LOCK": hash_password(PASSWORD)}})

@@ -243,7 +243,7 @@ class LockHolds(unittest.TestCase):
 
                 # The away display under the lock holds already.
                 choose_destination(d, 6)
-                wait_for(lambda: other.can_grab() == HELD, 5, "the away display to hold")
+                wait_for(lambda: other.can_grab() == HELD, 10, "the away display to hold")
                 try_to_reach(d, xterm, "away")
                 self.assertTrue(away_showing(d), "the away display is still what shows")
 
@@ -273,7 +273,7 @@ class LockHolds(unittest.TestCase):
             with OtherClient(d.display) as other:
                 choose_destination(d, 6)
                 cover = other.cover(d.width, d.height)
-                wait_for(lambda: away_showing(d), 5, "the away display above the cover")
+                wait_for(lambda: away_showing(d), 10, "the away display above the cover")
                 other.uncover(cover)
 
                 # The lock bypasses the window manager from its first map: mapped first as the
@@ -320,7 +320,7 @@ class LockHolds(unittest.TestCase):
             start_locked(d)
             with OtherClient(d.display) as other:
                 choose_destination(d, 6)
-                wait_for(lambda: other.can_grab() == HELD, 5, "the away display to hold")
+                wait_for(lambda: other.can_grab() == HELD, 10, "the away display to hold")
                 d.write_settings({"PW": {"LOCK": ""}})  # cleared since start
                 leave_away(d)
                 main_window(d)

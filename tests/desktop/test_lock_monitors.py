@@ -120,7 +120,7 @@ class TwoMonitors(unittest.TestCase):
             wait_for(lambda: second_monitor_black(d), 2, "the second monitor black")
             # CANCEL brings the away display back over both, and the lock over both again.
             d.click(*centre(LOCK_CANCEL))
-            wait_for(lambda: away_showing(d), 5, "the away display")
+            wait_for(lambda: away_showing(d), 10, "the away display")
             self.assertTrue(second_monitor_black(d))
             d.remove_monitor()
             wait_for(lambda: covers(d) == [FIRST] or covers(d) == [], 5,

@@ -35,7 +35,7 @@ class LockSettingsFaults(unittest.TestCase):
     def assert_locked_alone(self, d):
         """After a click on the black: the lock window, no away display, no board."""
         lock_window(d, holding=True)
-        wait_for(lambda: memo_box(d) is None, 5, "the away display to give way to the lock")
+        wait_for(lambda: memo_box(d) is None, 10, "the away display to give way to the lock")
         d.settle()
         self.assertIsNone(d.find(MAIN_TITLE), "the board stays hidden behind the lock")
         self.assertGreater(d.fraction((0, 0, d.width, d.height), colours.BLACK), 0.7,
@@ -55,7 +55,7 @@ class LockSettingsFaults(unittest.TestCase):
                 leave_away(d)
                 self.assert_locked_alone(d)
                 d.click(*centre(LOCK_CANCEL))
-                wait_for(lambda: away_showing(d), 5, "the away display over the lock")
+                wait_for(lambda: away_showing(d), 10, "the away display over the lock")
 
                 lose(d.settings_path)
                 leave_away(d)

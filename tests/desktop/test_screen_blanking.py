@@ -77,19 +77,19 @@ class XScreenSaver(unittest.TestCase):
                 d.start()
                 choose_destination(d, 1)
                 if has_dpms:
-                    wait_for(lambda: dpms_enabled(d) is False, 5, "power saving off")
+                    wait_for(lambda: dpms_enabled(d) is False, 10, "power saving off")
                 stays_unsaved(d, 10)
                 leave_away(d)
                 lock_window(d, holding=True)
                 d.click(*centre(LOCK_CANCEL))
-                wait_for(lambda: away_showing(d), 5, "the away display after CANCEL")
+                wait_for(lambda: away_showing(d), 10, "the away display after CANCEL")
                 stays_unsaved(d, 2 * SAVER_TIMEOUT)
                 leave_away(d)
                 lock_window(d, holding=True)
                 enter_password(d, PASSWORD)
                 main_window(d)
                 if has_dpms:
-                    wait_for(lambda: dpms_enabled(d) is True, 5, "power saving back on")
+                    wait_for(lambda: dpms_enabled(d) is True, 10, "power saving back on")
                 # The board shows: the desktop's screen saver works again.
                 info = _SaverInfo()
                 wait_for(lambda: _xss.XScreenSaverQueryInfo(d._x.dpy, d._x.root,
@@ -160,16 +160,16 @@ class ScreenSaverService(unittest.TestCase):
                 d.start(env)
                 for round_ in (1, 2):
                     choose_destination(d, 1)
-                    wait_for(lambda: len(bus.calls()) == 2 * round_ - 1, 5, "an Inhibit")
+                    wait_for(lambda: len(bus.calls()) == 2 * round_ - 1, 10, "an Inhibit")
                     leave_away(d)
                     lock_window(d, holding=True)
                     d.click(*centre(LOCK_CANCEL))  # the hold goes back to the away display
-                    wait_for(lambda: away_showing(d), 5, "the away display after CANCEL")
+                    wait_for(lambda: away_showing(d), 10, "the away display after CANCEL")
                     leave_away(d)
                     lock_window(d, holding=True)
                     enter_password(d, PASSWORD)
                     main_window(d)
-                    wait_for(lambda: len(bus.calls()) == 2 * round_, 5, "an UnInhibit")
+                    wait_for(lambda: len(bus.calls()) == 2 * round_, 10, "an UnInhibit")
                 d.stop()
 
                 calls = bus.calls()

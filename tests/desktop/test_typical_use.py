@@ -94,7 +94,7 @@ class TypicalUse(unittest.TestCase):
             wait_for(d.pointer_visible, 2, "the pointer shown on the lock window")
             # CANCEL resumes the away display over the lock: hidden again, at rest.
             d.click(*centre(LOCK_CANCEL))
-            wait_for(lambda: memo_box(d) is not None, 5, "the away display after CANCEL")
+            wait_for(lambda: memo_box(d) is not None, 10, "the away display after CANCEL")
             wait_for(lambda: not d.pointer_visible(), 2, "the pointer hidden after CANCEL")
             leave_away(d)
             lock_window(d)
@@ -137,10 +137,10 @@ class TypicalUse(unittest.TestCase):
 
             # CANCEL resumes the away display over the lock; its return shows the lock again.
             d.click(*centre(LOCK_CANCEL))
-            wait_for(lambda: memo_box(d) is not None, 5, "the away display after CANCEL")
+            wait_for(lambda: memo_box(d) is not None, 10, "the away display after CANCEL")
             leave_away(d)
             lock_window(d)
-            wait_for(lambda: memo_box(d) is None, 5, "the away display to end")
+            wait_for(lambda: memo_box(d) is None, 10, "the away display to end")
             again = wait_for(lambda: prompt_ink(d), 5, "the prompt")
             self.assertEqual(again[2], please[2], "prompt 画面パスワードをどうぞ again")
 

@@ -100,7 +100,7 @@ STEP_MEANING = {
     "ctors": "exec to the program's own static constructors: the libraries loaded, relocated and"
              " their constructors run",
     "main": "the program's static constructors, to main()",
-    "guard": "the lock's guard forked",
+    "guard": "the command line answered (the lock's guard starts after the first paint)",
     "claim": "the display claimed for this copy: one board per user and display",
     "qt": "Application->Initialize(): QApplication (xcb connection), style, default font",
     "Form1": "Form1 made and FormCreate run (settings read, memo lines, captions)",

@@ -4,7 +4,7 @@
 //
 //   ctors      the executable's own static constructors begin (the libraries are loaded)
 //   main       main() entered
-//   guard      the lock's guard forked
+//   guard      the command line answered (the lock's guard starts after the first paint)
 //   claim      the display claimed for this copy (or handed to the running one)
 //   qt         Application->Initialize(): the Qt application, style and default font
 //   Form1 ...  each window constructed and its creation handler run, in the program's order
@@ -27,8 +27,8 @@
 #include "lock/Password.h"
 #include "lock/Unit2.h"
 #include "vcl/Forms.h"
+#include "vcl/ScreenLock.h"
 #include "vcl/Session.h"
-#include "vcl/core/LockGuard.h"
 
 #include "Stamp.h"
 
@@ -168,7 +168,7 @@ int main(int argc, char* argv[]) {
     Stamp("main");
     if (const int status = CheckStart(argc, argv); status >= 0)
         return status;
-    vcl::StartLockGuard();
+    vcl::UseSessionBusOnlyWhereOneRuns();
     Stamp("guard");
     if (const int status = JoinRunningBoard(); status >= 0)
         return status;
@@ -203,6 +203,7 @@ int main(int argc, char* argv[]) {
         return false;
     });
     vcl::OnLaterStart([] { Application->BringToFront(); });
+    vcl::screenlock::StartGuardAfterFirstPaint();
     Application->Run();
     return 0;
 }

@@ -9,8 +9,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -22,6 +24,28 @@ namespace vcl::screenlock {
 void PeriodBegins() {
     ProgramLockGuard().SetLocked(true);
     blanking::Inhibit();
+}
+
+void StartGuardAfterFirstPaint() {
+    // Qt paints a window as its first expose is delivered; what is posted then runs after it.
+    class FirstExpose : public QObject {
+    protected:
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (event->type() == QEvent::Expose && object->isWindowType() && !done_) {
+                done_ = true;
+                QTimer::singleShot(0, qApp, [this] {
+                    StartLockGuard();
+                    qApp->removeEventFilter(this);
+                    deleteLater();
+                });
+            }
+            return false;
+        }
+
+    private:
+        bool done_ = false;
+    };
+    qApp->installEventFilter(new FirstExpose);
 }
 
 void PeriodEnds() {

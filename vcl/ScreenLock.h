@@ -15,6 +15,11 @@ namespace vcl::screenlock {
 void PeriodBegins();
 void PeriodEnds();
 
+// Starts the lock's guard once the first window has been painted, so that its start (an exec
+// of the program, whose libraries then load beside it) stays out of the first frame's way. A
+// hold that begins before then starts it at once.
+void StartGuardAfterFirstPaint();
+
 // Whether the window system lets a hold on the input keep everything else out. A Wayland
 // compositor keeps its own shortcuts and the native windows of other programs out of any
 // X11 client's reach (the program under Xwayland) and grants no hold to a Wayland client.

@@ -468,6 +468,8 @@ int LockGuard::Pid() const {
 }
 
 void LockGuard::SetLocked(bool locked) {
+    if (!watch_ && locked && this == &ProgramLockGuard())
+        Start(); // the program's, not started yet: at once, before the screen counts as locked
     if (!watch_)
         return;
     {

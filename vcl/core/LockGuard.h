@@ -46,8 +46,9 @@ private:
 // The program's guard, for the layer.
 LockGuard& ProgramLockGuard();
 
-// Starts the program's guard; called first thing in main, before the application object makes
-// its connection to the display or any thread.
+// Starts the program's guard (once; later calls do nothing). The program starts it after its
+// first window is painted (screenlock::StartGuardAfterFirstPaint); a lock that begins earlier
+// starts it at once.
 void StartLockGuard();
 
 // Runs the session's lock, waiting for it: MORIVAN_LOCK_COMMAND through /bin/sh -c when it is

@@ -22,6 +22,10 @@
 
 TApplication* Application = new TApplication(); // lives as long as the program
 
+namespace {
+constexpr int kPrepareHoldMs = 1000;
+} // namespace
+
 void DispatchEvent(const TNotifyEvent& handler, TObject* sender) {
     if (!handler)
         return;
@@ -177,6 +181,9 @@ void TApplication::Run() {
     mainForm_->Show();
     if (terminated_)
         return;
+    // The first hold's covers and libraries, made once the start has long drawn its first
+    // frame: a second on, the start's own work and its peak memory are behind it.
+    QTimer::singleShot(kPrepareHoldMs, qApp, [] { vcl::shield::Prepare(); });
     QApplication::exec();
 }
 

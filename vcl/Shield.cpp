@@ -552,9 +552,11 @@ void PlaceCovers() {
         }
         cover->setGeometry(areas[i]);
         if (!cover->isVisible()) {
-            cover->show();
-            // Black at once wherever another window uncovers it.
+            // Black from its map on, drawn by the X server before Qt paints it (a new window
+            // has no background of its own until then), and wherever another window uncovers
+            // it.
             System().SetBlackBackground(cover->winId(), true);
+            cover->show();
         }
         // Bypassing the window manager, the window is placed and sized by the program alone.
         System().Place(cover->winId(), areas[i]);
@@ -655,6 +657,22 @@ void Settle() {
 
 bool Holding() {
     return S().period;
+}
+
+void Prepare() {
+    // Wayland's covers go full screen on their outputs as they show; nothing to make before.
+    if (!System().CanBypass())
+        return;
+    System().PrepareHold();
+    State& s = S();
+    s.covers.erase(std::remove(s.covers.begin(), s.covers.end(), nullptr), s.covers.end());
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    while (s.covers.size() < size_t(screens.size())) {
+        auto* cover = new Cover(CoverClicked);
+        cover->setGeometry(screens[int(s.covers.size())]->geometry());
+        System().SetBlackBackground(cover->winId(), true);
+        s.covers.emplace_back(cover);
+    }
 }
 
 void OnMembersChanged(std::function<void()> told) {

@@ -40,4 +40,10 @@ void OnMembersChanged(std::function<void()> told);
 // Whether the hold period runs.
 bool Holding();
 
+// Makes in advance, off the start's way, what the first hold would otherwise make as it begins:
+// a cover for each monitor (its window made, black, not shown) and whatever the window system
+// loads for its first hold. The first hold then puts the screen under its covers as fast as a
+// later one. Nothing is shown or held.
+void Prepare();
+
 } // namespace vcl::shield

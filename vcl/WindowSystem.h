@@ -144,6 +144,11 @@ public:
     virtual void InhibitBlanking() {}
     virtual void ReleaseBlanking() {}
 
+    // Loads and asks the X server once, ahead of the first hold, what the hold and blanking
+    // will use (their libraries and extensions), so that the first hold costs what a later one
+    // does.
+    virtual void PrepareHold() {}
+
     // ---- A hold of the window system's own -------------------------------------------------
 
     // A Wayland compositor can hold for the program, through its session lock or its overlay

@@ -429,8 +429,8 @@ private:
 
 // ---- The X server's own screen saver and display power saving ------------------------------
 
-// The libraries of the two extensions are opened at the first lock: the start loads nothing
-// for them.
+// The libraries of the two extensions are opened ahead of the first lock (or at it): the start
+// loads nothing for them.
 struct X11WindowSystem::Extensions {
     decltype(&XScreenSaverQueryExtension) saverQuery = nullptr;
     decltype(&XScreenSaverSuspend) saverSuspend = nullptr;
@@ -463,7 +463,8 @@ struct X11WindowSystem::Extensions {
 
 // ---- The Composite overlay window -----------------------------------------------------------
 
-// libXcomposite and libXfixes, opened at the first hold: the start loads nothing for them.
+// libXcomposite and libXfixes, opened ahead of the first hold (or at it): the start loads
+// nothing for them.
 struct X11WindowSystem::CompositeCalls {
     decltype(&XCompositeQueryExtension) query = nullptr;
     decltype(&XCompositeGetOverlayWindow) get = nullptr;
@@ -486,6 +487,17 @@ struct X11WindowSystem::CompositeCalls {
         if (!get || !release || !fixesQuery || !createRegion || !destroyRegion || !setShape)
             query = nullptr; // the overlay is used with its input shape only
     }
+
+    static const CompositeCalls& Get() {
+        static const CompositeCalls calls;
+        return calls;
+    }
+
+    // Xlib keeps each extension's answer for the connection: asked once, the hold asks no more.
+    bool Present(Display* display) const {
+        int event = 0, error = 0;
+        return query && query(display, &event, &error) && fixesQuery(display, &event, &error);
+    }
 };
 
 bool X11WindowSystem::TakeTopLayer() {
@@ -493,9 +505,8 @@ bool X11WindowSystem::TakeTopLayer() {
         return true;
     if (!CanBypass())
         return false;
-    static const CompositeCalls c;
-    int event = 0, error = 0;
-    if (!c.query || !c.query(display_, &event, &error) || !c.fixesQuery(display_, &event, &error))
+    const CompositeCalls& c = CompositeCalls::Get();
+    if (!c.Present(display_))
         return false;
     const Window layer = c.get(display_, DefaultRootWindow(display_));
     if (!layer)
@@ -689,6 +700,19 @@ void X11WindowSystem::InhibitBlanking() {
         }
     }
     XFlush(display_);
+}
+
+void X11WindowSystem::PrepareHold() {
+    if (!extensions_)
+        extensions_ = std::make_unique<Extensions>();
+    const Extensions& x = *extensions_;
+    int event = 0, error = 0;
+    if (x.saverQuery)
+        x.saverQuery(display_, &event, &error);
+    if (x.dpmsQuery)
+        x.dpmsQuery(display_, &event, &error);
+    if (CanBypass())
+        CompositeCalls::Get().Present(display_);
 }
 
 void X11WindowSystem::ReleaseBlanking() {

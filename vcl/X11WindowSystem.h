@@ -52,6 +52,7 @@ public:
     void FlushOverlay() override;
     void InhibitBlanking() override;
     void ReleaseBlanking() override;
+    void PrepareHold() override;
 
     // For the overlay (vcl/X11Overlay.cpp): it ended.
     class Overlay;

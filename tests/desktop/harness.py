@@ -154,6 +154,13 @@ _x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctyp
                             ctypes.POINTER(ctypes.c_uint)]
 _x11.XkbQueryExtension.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 5
 _x11.XkbSelectEvents.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+# A window that went between two requests (the overlay window, released as the lock ends) is
+# no failure of the test: the request reports it, and Xlib's default handler would end the
+# whole run.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_x11.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+_ignore_x_errors = _ERROR_HANDLER(lambda dpy, error: 0)
+_x11.XSetErrorHandler(_ignore_x_errors)
 
 _ZPIXMAP = 2
 _XKB_USE_CORE_KBD = 0x100

@@ -5,8 +5,8 @@ and a monitor added meanwhile is covered at once."""
 
 import unittest
 
-from flows import (LOCK_CANCEL, LOCK_ENTRY, LOCK_OK, away_showing, centre, choose_destination, click_in, covers,
-                   leave_away, lock_window, main_window, memo_box, on, slot_box)
+from flows import (COVER_TITLE, LOCK_CANCEL, LOCK_ENTRY, LOCK_OK, away_showing, centre, choose_destination,
+                   click_in, covers, leave_away, lock_window, main_window, memo_box, on, slot_box)
 from harness import Desktop, colours, wait_for
 from test_lock_holds import PASSWORD, OtherClient, Xterm, start_locked, unlock
 
@@ -99,6 +99,30 @@ class TwoMonitors(unittest.TestCase):
                     main_window(d)
                 else:
                     main_window(d)
+
+    def test_the_covers_are_made_ahead_and_show_only_with_the_hold(self):
+        # Soon after the start the program has made a cover for each monitor, unmapped, so that
+        # the first hold only maps them; until then the desk shows as it was.
+        with Desktop(monitors=2) as d:
+            start_locked(d)
+            main_window(d)
+
+            def made_ahead():
+                return sorted(w.id for w in d.windows(visible=False)
+                              if w.title == COVER_TITLE and not w.viewable)
+
+            ahead = wait_for(lambda: len(made_ahead()) == 2 and made_ahead(), 5,
+                             "a cover made ahead for each monitor")
+            self.assertEqual(covers(d), [], "none shows")
+            self.assertFalse(second_monitor_black(d), "the desktop shows on the second monitor")
+            choose_destination(d, 6)
+            shown = sorted(w.id for w in d.windows() if w.title == COVER_TITLE)
+            self.assertEqual(shown, ahead, "the hold shows the covers made ahead")
+            self.assertTrue(second_monitor_black(d))
+            leave_away(d)
+            lock_window(d, holding=True)
+            unlock(d)
+            wait_for(lambda: not second_monitor_black(d), 5, "the second monitor free")
 
     def test_a_monitor_added_while_locked_is_covered_at_once(self):
         with Desktop(monitors=2) as d:

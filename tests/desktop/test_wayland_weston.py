@@ -9,43 +9,30 @@ focus loss, under sway's Xwayland)."""
 import unittest
 
 from harness import wait_for
-from wayland_harness import require_tools, Weston, _tool, black_share
-
-TOOK_OVER = "このデスクトップでは画面を占有できないため、デスクトップのロックをかけました"
+from wayland_harness import require_tools, Weston, black_share, TOOK_OVER
 
 
 class WestonFailsClosed(unittest.TestCase):
     def setUp(self):
         require_tools(self, ("MORIVAN_WAYLAND_PROBE", "wayland_probe"))
 
-    def start(self, weston):
-        probe = weston.start_program([_tool("MORIVAN_WAYLAND_PROBE", "wayland_probe")],
-                                     stdin=True)
-        self.assertEqual(probe.stdout.readline().strip(), "away")
-        return probe
-
-    def ask(self, probe, command):
-        probe.stdin.write(command + "\n")
-        probe.stdin.flush()
-        return probe.stdout.readline().split(" ", 4)
-
     def test_the_away_display_covers_the_output(self):
         with Weston() as weston:
-            self.start(weston)
+            weston.start_probe()
             wait_for(lambda: black_share(weston.capture(), (0, 0, 800, 600)) > 0.6, 10,
                      "the away display over the whole output")
             self.assertEqual(weston.session_locks(), 0, "nothing took the focus yet")
 
     def test_the_session_lock_takes_over_at_the_click_and_the_notice_says_so(self):
         with Weston() as weston:
-            probe = self.start(weston)
-            self.assertEqual(self.ask(probe, "click-black"), ["clicked\n"])
+            probe = weston.start_probe()
+            self.assertEqual(weston.ask(probe, "click-black"), ["clicked"])
             wait_for(lambda: weston.session_locks() == 1, 10, "the session's lock")
-            state = wait_for(lambda: (lambda s: s[2] == "locked" and s)(self.ask(probe, "state")),
+            state = wait_for(lambda: (lambda s: s[2] == "locked" and s)(weston.ask(probe, "state")),
                              10, "the session lock's outcome told")
             self.assertEqual(state[1], "failed", "no hold on weston")
             self.assertEqual(state[3], "1", "the lock window is up")
-            self.assertEqual(state[4].strip(), TOOK_OVER)
+            self.assertEqual(state[4], TOOK_OVER)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 """Headless Wayland compositors for the desktop tests: sway 1.7 (wlroots' headless back end,
-run as the unprivileged user that scripts/setup makes, since sway refuses root) and weston
-(its headless back end). Each runs in a private runtime folder; the program and the other
+run as the unprivileged user that scripts/setup makes, since sway refuses root), weston
+(its headless back end) and kwin_wayland (its virtual framebuffer). Each runs in a private runtime folder; the program and the other
 clients reach it by the absolute path of its socket, from a runtime folder of their own."""
 
 import glob
@@ -22,6 +22,8 @@ from PIL import Image
 
 PASSWORD = "Himitsu7"
 TEST_USER = "morivan-test"
+# The lock window's notice where the desktop's own lock took over.
+TOOK_OVER = "このデスクトップでは画面を占有できないため、デスクトップのロックをかけました"
 
 
 def _tool(variable, name):
@@ -99,6 +101,20 @@ class Compositor:
                                 text=True, preexec_fn=harness._die_with_parent)
         self.programs.append(proc)
         return proc
+
+    def start_probe(self):
+        """wayland_probe (the real windows driven through their widgets) at the away display."""
+        probe = self.start_program([_tool("MORIVAN_WAYLAND_PROBE", "wayland_probe")], stdin=True)
+        if probe.stdout.readline().strip() != "away":
+            raise RuntimeError("wayland_probe did not reach the away display")
+        return probe
+
+    @staticmethod
+    def ask(probe, command):
+        """One command to wayland_probe and its answer's words (the notice last, whole)."""
+        probe.stdin.write(command + "\n")
+        probe.stdin.flush()
+        return probe.stdout.readline().rstrip("\n").split(" ", 4)
 
     def session_locks(self):
         try:
@@ -263,6 +279,37 @@ class Weston(Compositor):
         image = Image.open(path).convert("RGB")
         os.remove(path)
         return image
+
+
+class Kwin(Compositor):
+    """kwin_wayland on its virtual framebuffer, without Xwayland, its screen locker or global
+    shortcuts, run as the unprivileged user like sway. It has no input devices and lets no
+    client inject any, so the real windows are driven by wayland_probe."""
+
+    def __init__(self, width=800, height=600):
+        super().__init__("morivan-kwin-")
+        env = {"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": self.runtime, "HOME": self.tmp,
+               # Its own Qt platform, which loads only under the name kwin_wayland otherwise.
+               "KWIN_FORCE_OWN_QPA": "1"}
+        # kwin_wayland carries a file capability (cap_sys_resource); where the bounding set
+        # lacks it (a container) exec fails, but through the dynamic loader it is not asked for.
+        loader = "/lib64/ld-linux-x86-64.so.2"
+        command = ([loader] if os.path.exists(loader) else []) + [
+            shutil.which("kwin_wayland"), "--virtual", "--socket", "morivan-kwin",
+            "--width", str(width), "--height", str(height), "--no-lockscreen",
+            "--no-global-shortcuts", "--no-kactivities"]
+        if os.geteuid() == 0:
+            user = pwd.getpwnam(TEST_USER)  # made by scripts/setup
+            os.chown(self.runtime, user.pw_uid, user.pw_gid)
+            command = ["runuser", "-u", TEST_USER, "--", "env", "-i"] + [
+                "%s=%s" % kv for kv in env.items()] + command
+            env = None
+        else:
+            env = dict(_clean_env(), **env)
+        with open(self.log_path, "w") as log:
+            self.proc = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                         cwd=self.tmp, preexec_fn=harness._die_with_parent)
+        self._wait_socket()
 
 
 class SessionLockCompositor(Compositor):

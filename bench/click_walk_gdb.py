@@ -1,0 +1,152 @@
+# gdb script for bench/click_walk.py: counts the calls into the layer's files (vcl/, without
+# core/ and testing/) from a destination click (TForm1::DestinationClick) to the second tick
+# (TForm1::Timer1Timer), that is the click's handler, the first tick's handler, both handlers'
+# apply passes and everything Qt dispatches until the away display is drawn.
+#
+# A call is a hit of a breakpoint on a layer function. Code inlined into its caller is part of
+# the caller: a hit in an inline frame is no call, and inline frames and frames of headers
+# outside the tree (std::function, unique_ptr, Qt's templates) are skipped when the caller's
+# file is decided. A call is an entry into its file when the caller's file is another. Entries
+# are sorted by where they come from:
+#   step   the caller is the program's own code (board/, lock/, info/, settings/): one step of
+#          a handler's step list;
+#   under  made while such a step runs (the step did more than record);
+#   layer  the caller is another layer file: the layer's own work, the apply pass included;
+#   qt     the caller is outside the program: Qt's own dispatch (event filters, style hints,
+#          paint and resize events).
+# Environment: WALK_ROOT (the source tree the program was built from), WALK_OUT (the result).
+import collections
+import json
+import os
+import re
+
+import gdb
+
+ROOT = os.path.realpath(os.environ["WALK_ROOT"]) + "/"
+LAYER = ROOT + "vcl/"
+OUT = os.environ["WALK_OUT"]
+# Where the program's code is left for the layer's: a frame of one of these ends the search
+# for a running step (the event loop or a handler's dispatch lies between).
+BOUNDARIES = ("TApplication::Run", "DispatchEvent")
+
+state = {"on": False, "ticks": 0}
+calls = collections.Counter()
+inline = collections.Counter()
+entries = {kind: collections.Counter() for kind in ("step", "under", "layer", "qt")}
+seq = []
+
+
+def file_of(frame):
+    try:
+        sal = frame.find_sal()
+        if sal and sal.symtab:
+            return os.path.realpath(sal.symtab.fullname())
+    except Exception:
+        pass
+    return ""
+
+
+def foreign_header(path):
+    return path and not path.startswith(ROOT) and not path.endswith((".c", ".cc", ".cpp"))
+
+
+def caller_of(frame):
+    """The frame that made the call, inline frames and foreign headers taken as their caller's."""
+    older = frame.older()
+    while older is not None and (older.type() == gdb.INLINE_FRAME or foreign_header(file_of(older))):
+        older = older.older()
+    return older
+
+
+def kind_of(path):
+    if not path or not path.startswith(ROOT):
+        return "outside"
+    return "layer" if path.startswith(LAYER) else "program"
+
+
+def inside_step(frame):
+    """Whether a step of a handler's step list is running below this frame."""
+    older = frame
+    while older is not None:
+        name = older.name() or ""
+        if any(name.startswith(b) for b in BOUNDARIES):
+            return False
+        if older.type() != gdb.INLINE_FRAME and kind_of(file_of(older)) == "program":
+            return True
+        older = older.older()
+    return False
+
+
+class Counting(gdb.Breakpoint):
+    def stop(self):
+        if not state["on"]:
+            return False
+        frame = gdb.newest_frame()
+        here = file_of(frame)
+        if not here.startswith(LAYER):
+            return False
+        name = os.path.relpath(here, LAYER)
+        if frame.type() == gdb.INLINE_FRAME:
+            inline[name] += 1
+            return False
+        calls[name] += 1
+        caller = caller_of(frame)
+        there = file_of(caller) if caller is not None else ""
+        if there == here:
+            return False
+        source = kind_of(there)
+        if source == "program":
+            kind = "step"
+        elif inside_step(caller):
+            kind = "under"
+        else:
+            kind = "layer" if source == "layer" else "qt"
+        entries[kind][name] += 1
+        seq.append((name, frame.name(), os.path.basename(there), kind))
+        return False
+
+
+class Start(gdb.Breakpoint):
+    def stop(self):
+        state["on"] = True
+        return False
+
+
+class Tick(gdb.Breakpoint):
+    def stop(self):
+        if state["on"]:
+            state["ticks"] += 1
+            if state["ticks"] == 2:
+                state["on"] = False
+                with open(OUT + ".part", "w") as out:
+                    json.dump({"calls": calls, "inline": inline, "entries": entries, "seq": seq}, out)
+                os.replace(OUT + ".part", OUT)
+        return False
+
+
+gdb.execute("set pagination off")
+gdb.execute("set confirm off")
+text = gdb.execute("info functions -q", to_string=True)
+current = None
+count = 0
+for line in text.splitlines():
+    m = re.match(r"^File (.*):$", line)
+    if m:
+        current = m.group(1)
+        continue
+    m = re.match(r"^(\d+):\s", line)
+    if not (m and current):
+        continue
+    if not (current.startswith("vcl/") or current.startswith(LAYER)):
+        continue
+    if "/core/" in current or "/testing/" in current:
+        continue
+    try:
+        Counting("%s:%s" % (current, m.group(1)), internal=True)
+        count += 1
+    except Exception:
+        pass
+print("breakpoints", count, flush=True)
+Start("TForm1::DestinationClick", internal=True)
+Tick("TForm1::Timer1Timer", internal=True)
+gdb.execute("continue")

@@ -37,7 +37,11 @@ seq = []
 
 
 def file_of(frame):
+    """The file of the function the frame runs (a call's line may lie in an inlined header)."""
     try:
+        function = frame.function()
+        if function is not None and function.symtab is not None:
+            return os.path.realpath(function.symtab.fullname())
         sal = frame.find_sal()
         if sal and sal.symtab:
             return os.path.realpath(sal.symtab.fullname())
@@ -78,6 +82,23 @@ def inside_step(frame):
 
 
 class Counting(gdb.Breakpoint):
+    def __init__(self, spec, line):
+        super().__init__(spec, internal=True)
+        self.line = line
+        self.firsts = {}
+
+    def first_in(self, frame):
+        block = frame.block()
+        while block is not None and block.function is None:
+            block = block.superblock
+        if block is None:
+            return frame.pc()
+        if block.start not in self.firsts:
+            here = [int(l.address) for l in self.locations
+                    if l.address is not None and block.start <= int(l.address) < block.end]
+            self.firsts[block.start] = min(here) if here else frame.pc()
+        return self.firsts[block.start]
+
     def stop(self):
         if not state["on"]:
             return False
@@ -88,6 +109,14 @@ class Counting(gdb.Breakpoint):
         name = os.path.relpath(here, LAYER)
         if frame.type() == gdb.INLINE_FRAME:
             inline[name] += 1
+            return False
+        # A function's line may also hold code of the function around it (a lambda defined
+        # and inlined there) or later code of its own: only the function's own first address
+        # on the line is its call.
+        function = frame.function()
+        if function is not None and function.line != self.line:
+            return False
+        if frame.pc() != self.first_in(frame):
             return False
         calls[name] += 1
         caller = caller_of(frame)
@@ -141,11 +170,39 @@ for line in text.splitlines():
         continue
     if "/core/" in current or "/testing/" in current:
         continue
+    line = int(m.group(1))
     try:
-        Counting("%s:%s" % (current, m.group(1)), internal=True)
-        count += 1
+        bp = Counting("%s:%d" % (current, line), line)
     except Exception:
-        pass
+        continue
+    # Where the function's own line holds no code, gdb slides to a later line (a lambda in
+    # its body, inlined in many places): those are not its calls; its entry address is.
+    own = 0
+    for location in bp.locations:
+        if location.source and location.source[1] != line:
+            location.enabled = False
+        else:
+            own += 1
+    if not own:
+        entries_at = set()
+        for location in bp.locations:
+            block = gdb.block_for_pc(int(location.address)) if location.address else None
+            while block is not None:
+                f = block.function
+                if f is not None and f.line == line and not block.is_global:
+                    if block.superblock is None or block.superblock.is_static or \
+                            block.superblock.function is None:
+                        entries_at.add(int(block.start))
+                block = block.superblock
+        bp.delete()
+        for address in entries_at:
+            try:
+                Counting("*0x%x" % address, line)
+            except Exception:
+                pass
+        if not entries_at:
+            continue
+    count += 1
 print("breakpoints", count, flush=True)
 Start("TForm1::DestinationClick", internal=True)
 Tick("TForm1::Timer1Timer", internal=True)

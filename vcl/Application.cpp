@@ -41,9 +41,8 @@ void DispatchEvent(const TNotifyEvent& handler, TObject* sender) {
     }
     if (--layer.handlerDepth > 0)
         return;
-    layer.System().FlushOverlay();
-    // The windows and the holds follow where the handler left the forms, not the steps in
-    // between.
+    // The widgets, the windows and the holds follow where the handler left the controls, not
+    // the steps in between.
     if (Application)
         Application->ApplyWindowChanges();
 }
@@ -132,26 +131,15 @@ void TApplication::FormDestroyed(TForm* form) {
     forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
     holdingForms_.erase(std::remove(holdingForms_.begin(), holdingForms_.end(), form),
                         holdingForms_.end());
-    changedForms_.erase(std::remove(changedForms_.begin(), changedForms_.end(), form),
-                        changedForms_.end());
-    std::replace(applyingForms_.begin(), applyingForms_.end(), form, static_cast<TForm*>(nullptr));
     if (mainForm_ == form)
         mainForm_ = nullptr;
 }
 
-void TApplication::WindowChangeRecorded(TForm* form, bool shown) {
-    auto it = std::find(changedForms_.begin(), changedForms_.end(), form);
-    if (it != changedForms_.end()) {
-        if (!shown)
-            return;
-        changedForms_.erase(it);
-    }
-    changedForms_.push_back(form);
-}
-
-// Hides first, so that nothing of a window that ends hidden maps; then every style and place,
-// on windows that do not show meanwhile; then the hold rules, with the forms' final
-// visibility (a form that lets go where another takes over leaves nothing free); then the
+// The one place where what handlers recorded reaches Qt and the window system. First the
+// controls' changes (parents before children, each control once), then the overlay's move;
+// then the windows: hides first, so that nothing of a window that ends hidden maps; then every
+// style and place, on windows that do not show meanwhile; then the hold rules, with the forms'
+// final visibility (a form that lets go where another takes over leaves nothing free); then the
 // shows, each window mapping once in its final state, bypassing the window manager from its
 // first map when it is to hold. A handler that the apply itself runs (a hold's outcome) adds
 // its changes to a further round.
@@ -159,9 +147,24 @@ void TApplication::ApplyWindowChanges() {
     if (applyingChanges_)
         return;
     applyingChanges_ = true;
+    vcl::Recording& recording = vcl::TheRecording();
     do {
-        applyingForms_ = std::exchange(changedForms_, {});
-        const bool shown = TForm::ApplyRecorded(applyingForms_, [this] {
+        recording.applying = std::exchange(recording.controls, {});
+        recording.passing = true;
+        TControl::ApplyRecordedControls(recording.applying);
+        recording.passing = false;
+        // Forms whose window a control's change took (a scroll range) join this round.
+        auto& more = recording.controls;
+        for (auto it = more.begin(); it != more.end();) {
+            if (*it && (*it)->IsWindow()) {
+                recording.applying.push_back(*it);
+                it = more.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        vcl::System().FlushOverlay();
+        const bool shown = TForm::ApplyRecorded(recording.applying, [this] {
             UpdateInputHolds();
             holdsFollowed_ = true;
         });
@@ -169,8 +172,8 @@ void TApplication::ApplyWindowChanges() {
         if (shown)
             vcl::shield::Settle();
         holdsFollowed_ = false;
-        applyingForms_.clear();
-    } while (!changedForms_.empty());
+        recording.applying.clear();
+    } while (!recording.controls.empty());
     applyingChanges_ = false;
 }
 

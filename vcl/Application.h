@@ -64,7 +64,6 @@ public:
     // outermost handler has run to its end, each changed form's window goes to its final state
     // once, with the hold rules applied in between (DispatchEvent). shown: the form was made
     // visible, and so goes in front of the others changed with it.
-    void WindowChangeRecorded(TForm* form, bool shown);
     void ApplyWindowChanges();
 
 private:
@@ -79,8 +78,6 @@ private:
     bool terminated_ = false;
     bool holdsPending_ = false;
     bool updatingHolds_ = false;
-    std::vector<TForm*> changedForms_;  // recorded by the handler running now, in show order
-    std::vector<TForm*> applyingForms_; // taken by the apply now
     bool applyingChanges_ = false;
     bool holdsFollowed_ = false; // the apply has applied the rules: the maps need not again
 };

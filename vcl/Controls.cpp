@@ -46,8 +46,8 @@ bool ControlFilter::eventFilter(QObject* object, QEvent* event) {
             // A size is measured for the first painting, as the window is exposed (or when it
             // is read): a window's first map then waits for no font.
             if (event->type() == QEvent::Show)
-                what = WindowExposed(widget) ? TControl::kWaitingAll
-                                             : TControl::kWaitingAll & ~TControl::kWaitingSize;
+                what = WindowExposed(widget) ? TControl::kWaiting
+                                             : TControl::kWaiting & ~TControl::kWaitingSize;
             control->CatchUp(what);
         }
         return false;
@@ -120,6 +120,11 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(std::make_uni
 TControl::~TControl() {
     if (vcl::TheLayer().pressedControl == this)
         vcl::TheLayer().pressedControl = nullptr;
+    if (waiting_ & kListed) {
+        vcl::Recording& recording = vcl::TheRecording();
+        for (auto* list : {&recording.controls, &recording.applying})
+            std::replace(list->begin(), list->end(), this, static_cast<TControl*>(nullptr));
+    }
     if (parent_) {
         if (TWinControl* window = WindowOf(); window && window->FocusKept() == this)
             window->KeepFocus(nullptr);
@@ -149,11 +154,73 @@ void TWinControl::SyncWidget() const {
 }
 
 void TControl::CatchUp(unsigned what) const {
+    what &= kWaitingAll;
+    auto* self = const_cast<TControl*>(this);
     for (unsigned bit = 1; bit && (waiting_ & what); bit <<= 1) {
         if (!(waiting_ & what & bit))
             continue;
         waiting_ &= ~bit;
-        const_cast<TControl*>(this)->ApplyWaiting(bit);
+        if (bit & kRecorded)
+            self->ApplyRecorded(bit);
+        else
+            self->ApplyWaiting(bit);
+    }
+}
+
+void TControl::Changed(unsigned what) {
+    if (!Record(what))
+        ApplyRecorded(what);
+}
+
+void TControl::ApplyRecorded(unsigned what) {
+    if (what & kRecordedGeometry)
+        ApplyGeometry(); // the place with it
+    else if (what & kRecordedPosition)
+        ApplyPosition();
+    if (what & kRecordedColor)
+        ApplyColor();
+    if (what & kRecordedFont) {
+        waiting_ &= ~kWaitingFont;
+        ApplyFont();
+    }
+    if (what & kRecordedEnabled)
+        ApplyEnabled();
+    if (what & kRecordedHint)
+        ApplyHint();
+    if (what & kRecordedOwn)
+        ApplyRecordedOwn();
+    if (what & kRecordedVisible)
+        ApplyVisible();
+    if (what & kRecordedShown)
+        ShownAgain();
+    if (what & kRecordedBounds)
+        BoundsChanged();
+}
+
+namespace {
+
+int Depth(const TControl* control) {
+    int depth = 0;
+    for (const TControl* c = control ? control->Parent() : nullptr; c; c = c->Parent())
+        ++depth;
+    return control ? depth : -1;
+}
+
+} // namespace
+
+void TControl::ApplyRecordedControls(std::vector<TControl*>& controls) {
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const TControl* a, const TControl* b) { return Depth(a) < Depth(b); });
+    for (TControl* control : controls) {
+        if (!control || control->isWindow_)
+            continue;
+        unsigned what = control->waiting_ & kRecorded;
+        control->waiting_ &= ~(what | kListed);
+        // Without a widget only what the component itself follows: the widget is made from
+        // the whole state.
+        if (!control->widget_)
+            what &= kRecordedVisible | kRecordedBounds;
+        control->ApplyRecorded(what);
     }
 }
 
@@ -178,8 +245,7 @@ TWinControl* TControl::WindowOf() const {
     const TControl* top = this;
     while (top->parent_)
         top = top->parent_;
-    auto* window = dynamic_cast<const TWinControl*>(top);
-    return window && window->IsWindow() ? const_cast<TWinControl*>(window) : nullptr;
+    return top->isWindow_ ? static_cast<TWinControl*>(const_cast<TControl*>(top)) : nullptr;
 }
 
 TWinControl* TControl::HomeWindow() const {
@@ -312,31 +378,23 @@ void TControl::SetParent(TWinControl* parent) {
 }
 
 void TControl::SetLeft(int value) {
-    if (!Change(left_, value))
-        return;
-    ApplyPosition();
-    BoundsChanged();
+    if (Change(left_, value))
+        Changed(kRecordedPosition | kRecordedBounds);
 }
 
 void TControl::SetTop(int value) {
-    if (!Change(top_, value))
-        return;
-    ApplyPosition();
-    BoundsChanged();
+    if (Change(top_, value))
+        Changed(kRecordedPosition | kRecordedBounds);
 }
 
 void TControl::SetWidth(int value) {
-    if (!Change(width_, value))
-        return;
-    ApplyGeometry();
-    BoundsChanged();
+    if (Change(width_, value))
+        Changed(kRecordedGeometry | kRecordedBounds);
 }
 
 void TControl::SetHeight(int value) {
-    if (!Change(height_, value))
-        return;
-    ApplyGeometry();
-    BoundsChanged();
+    if (Change(height_, value))
+        Changed(kRecordedGeometry | kRecordedBounds);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -346,8 +404,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     top_ = top;
     width_ = width;
     height_ = height;
-    ApplyGeometry();
-    BoundsChanged();
+    Changed(kRecordedGeometry | kRecordedBounds);
 }
 
 void TControl::BoundsChanged() {
@@ -368,12 +425,11 @@ void TControl::ApplyPosition() {
 
 void TControl::SetVisible(bool value) {
     if (!Change(visible_, value)) {
-        if (value)
-            ShownAgain();
+        if (value && isWindow_)
+            Changed(kRecordedShown);
         return;
     }
-    ApplyVisible();
-    BoundsChanged();
+    Changed(kRecordedVisible | kRecordedBounds);
 }
 
 void TControl::ApplyVisible() {
@@ -411,7 +467,7 @@ void TControl::RemoveFocus(const std::function<void()>& change) {
 
 void TControl::SetEnabled(bool value) {
     if (Change(enabled_, value))
-        ApplyEnabled();
+        Changed(kRecordedEnabled);
 }
 
 void TControl::ApplyEnabled() {
@@ -426,7 +482,7 @@ void TControl::ApplyEnabled() {
 
 void TControl::SetColor(TColor value) {
     if (Change(color_, value))
-        ApplyColor();
+        Changed(kRecordedColor);
 }
 
 void TControl::ApplyColor() {
@@ -459,14 +515,12 @@ void TControl::ParentFontChanged() {
 void TControl::FontChanged() {
     if (!settingParentFont_)
         parentFont_ = false;
-    QWidget* widget = Live();
-    if (!widget || !widget->isVisible()) {
-        if (widget) // a widget made later takes the font as it is made
+    if (!widget_ || !widget_->isVisible()) {
+        if (widget_) // a widget made later takes the font as it is made
             Wait(kWaitingFont);
         FontWaiting();
     } else {
-        waiting_ &= ~kWaitingFont;
-        ApplyFont();
+        Changed(kRecordedFont);
     }
     if (auto* win = dynamic_cast<TWinControl*>(this)) {
         for (TControl* child : win->controls_)
@@ -495,12 +549,12 @@ void TControl::SetHint(const String& value) {
     if (!Change(hint_, value))
         return;
     if (showHint_)
-        ApplyHint();
+        Changed(kRecordedHint);
 }
 
 void TControl::SetShowHint(bool value) {
     if (Change(showHint_, value))
-        ApplyHint();
+        Changed(kRecordedHint);
 }
 
 void TControl::ApplyHint() {
@@ -604,6 +658,9 @@ void TWinControl::SetFocus() {
     if (TWinControl* window = WindowOf(); window && window != this)
         window->KeepFocus(this);
     EnsureWidget();
+    // Qt gives no focus to a hidden or disabled widget: what the handler recorded first.
+    for (const TControl* c = this; c; c = c->parent_)
+        c->CatchUp(kRecordedVisible | kRecordedEnabled);
     Live()->setFocus(Qt::OtherFocusReason);
 }
 

@@ -19,9 +19,18 @@
 //     (so that no font is loaded before a window's first map).
 // Every change to a live widget goes through Live<W>(), which first ends the away display's
 // fast path (the overlay), so that Qt's widgets are up to date before anything reaches Qt.
+//
+// Inside a handler a setter only stores the value and records what changed, as bits of
+// waiting_ too (Record(): the control is listed once in the layer's vcl::Recording, with no
+// call out of the setter's file). Where the outermost handler ends, TApplication takes one pass:
+// the controls' changes reach Qt (ApplyRecordedControls: parents before children, each
+// control once, in the order of the kRecorded bits), then the forms' window changes with the
+// hold rules (TForm::ApplyRecorded). A getter returns the component's state meanwhile; a read
+// that needs Qt (Widget()) catches up first. Outside handlers a setter applies at once.
 
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
+#include "vcl/Recording.h"
 
 #include <memory>
 
@@ -107,6 +116,13 @@ public:
     // For the layer's Qt side: the user clicked the control (runs OnClick when enabled).
     virtual void UserClick();
 
+    // For the layer: a form, a window of its own (a field, read for every control).
+    bool IsWindow() const { return isWindow_; }
+    // For TApplication, at the outermost handler's end: the recorded changes of the listed
+    // controls but the windows, parents before children, each control once. The windows stay
+    // listed for the forms' pass (TForm::ApplyRecorded).
+    static void ApplyRecordedControls(std::vector<TControl*>& controls);
+
 protected:
     // Implementation hooks; free for the layer to change.
     void NameChanged() override;
@@ -135,7 +151,21 @@ protected:
         kWaitingSize = 2,     // an auto-sized label's size, measured when read or shown
         kWaitingGeometry = 4, // bounds placed before the size was measured
         kWaitingText = 8,     // a memo's text, laid out when shown or read
-        kWaitingAll = ~0u
+        kWaiting = 15,
+        // Recorded inside a handler for its end, applied in this order.
+        kRecordedGeometry = 16,  // bounds
+        kRecordedPosition = 32,  // the place alone (the away display moves it on its own)
+        kRecordedColor = 64,     //
+        kRecordedFont = 128,     // of a shown widget
+        kRecordedEnabled = 256,  //
+        kRecordedHint = 512,     //
+        kRecordedOwn = 1024,     // the class's own properties (ApplyRecordedOwn)
+        kRecordedVisible = 2048, //
+        kRecordedShown = 4096,   // a window shown while shown: it comes back if minimised
+        kRecordedBounds = 8192,  // the parent is told (a form's scroll range)
+        kRecorded = 16368,       // all of them
+        kWaitingAll = kWaiting | kRecorded,
+        kListed = 1u << 31 // on the layer's list (vcl::Recording)
     };
     void Wait(unsigned what) const { waiting_ |= what; }
     bool Waits(unsigned what) const { return waiting_ & what; }
@@ -143,6 +173,40 @@ protected:
     // text is laid out with it).
     void CatchUp(unsigned what = kWaitingAll) const;
     virtual void ApplyWaiting(unsigned bit);
+    // Inside a handler: records the change (kRecorded bits) for the outermost handler's end
+    // and lists the control once; false outside one, where the setter applies it at once.
+    // Inline, so that a setter of any file records without a call.
+    bool Record(unsigned what) {
+        if (vcl::TheRecording().handlerDepth == 0)
+            return false;
+        // The window shown last is in front: a show moves the window to the end.
+        List(isWindow_ && (what & kRecordedVisible) && visible_);
+        waiting_ |= what;
+        return true;
+    }
+    void List(bool last = false) {
+        vcl::Recording& recording = vcl::TheRecording();
+        if (!(waiting_ & kListed)) {
+            waiting_ |= kListed;
+            recording.controls.push_back(this);
+        } else if (!last) {
+            return;
+        }
+        listedAt_ = ++recording.serial;
+    }
+    // A change of the class's own properties (its own bits of recordedOwn_), recorded the same
+    // way; false outside a handler.
+    bool RecordOwn(unsigned bit) {
+        if (!Record(kRecordedOwn))
+            return false;
+        recordedOwn_ |= bit;
+        return true;
+    }
+    // Records inside a handler, else applies at once.
+    void Changed(unsigned what);
+    // The recorded changes what, in the order of the bits.
+    void ApplyRecorded(unsigned what);
+    virtual void ApplyRecordedOwn() {}
     // Catches up this control and, for a container, its children; runs whenever the widget is
     // asked for from outside.
     virtual void SyncWidget() const;
@@ -182,6 +246,9 @@ protected:
 
     mutable QWidget* widget_ = nullptr;
     mutable unsigned waiting_ = 0;
+    long listedAt_ = 0;        // when listed, or for a window shown again in the handler
+    unsigned recordedOwn_ = 0; // the class's own recorded changes, its own bits
+    bool isWindow_ = false;    // a form: a window of its own
     TWinControl* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
@@ -226,10 +293,10 @@ public:
     // For the layer: what a container that is a window of its own (a form) does for its
     // controls, so that the controls need not know the form. Its controls' widgets wait until
     // it first shows, and are made on demand; it keeps which of them has the focus.
-    virtual bool IsWindow() const { return false; }
-    virtual bool ControlWidgetsWait() const { return false; }
+    // Read for every control: fields, set by the form.
+    bool ControlWidgetsWait() const { return !controlsMade_; }
     virtual void MakeControlWidgets() const {}
-    virtual TWinControl* FocusKept() const { return nullptr; }
+    TWinControl* FocusKept() const { return activeControl_; }
     virtual void KeepFocus(TWinControl*) {}
     // For the away display's fast path: a container that draws nothing inside its border but
     // its colour (a panel without a caption) tells the border's width; -1 for any other.
@@ -251,6 +318,9 @@ protected:
 
     int tabOrder_ = -1;
     bool tabStop_ = true;
+    // A form's: whether its controls' widgets are made, and the control with the focus.
+    mutable bool controlsMade_ = true;
+    TWinControl* activeControl_ = nullptr;
     std::vector<TControl*> controls_;
     TLabel* focusLabel_ = nullptr; // the label whose FocusControl this is
 

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 using vcl::ToQ;
 
@@ -25,6 +26,8 @@ constexpr Qt::WindowStates kNotNormal =
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), icon_(std::make_unique<TIcon>()) {
     visible_ = false;
+    isWindow_ = true;
+    controlsMade_ = false;
     tabStop_ = false;
     parentFont_ = false;
     width_ = 320;
@@ -100,7 +103,17 @@ void TForm::SetCaption(const String& value) {
     if (value == caption_)
         return;
     caption_ = value;
+    if (!RecordOwn(1))
+        ApplyCaption();
+}
+
+void TForm::ApplyCaption() {
     Live()->setWindowTitle(ToQ(caption_));
+}
+
+void TForm::ApplyRecordedOwn() {
+    if (std::exchange(recordedOwn_, 0) & 1)
+        ApplyCaption();
 }
 
 void TForm::SetFormStyle(TFormStyle value) {
@@ -140,12 +153,32 @@ void TForm::SetBorderIcons(TBorderIcons value) {
 // ---- Window changes: recorded inside a handler, applied once where it ends --------------------
 
 void TForm::WindowChange(unsigned what) {
-    if (vcl::TheLayer().handlerDepth > 0 && Application) {
+    const vcl::Recording& recording = vcl::TheRecording();
+    if ((recording.handlerDepth > 0 || recording.passing) && Application) {
         changes_ |= what;
-        Application->WindowChangeRecorded(this, (what & kChangeVisible) && visible_);
+        List((what & kChangeVisible) && visible_); // the window shown last is in front
         return;
     }
     ApplyWindowChange(what);
+}
+
+// What the form's setters recorded as any control's: its colour, font and caption reach Qt,
+// its place and visibility become window changes.
+void TForm::TakeRecorded() {
+    const unsigned what = waiting_ & kRecorded;
+    waiting_ &= ~(what | kListed); // a change from here on lists the form again
+    if (what & (kRecordedGeometry | kRecordedPosition))
+        changes_ |= kChangeGeometry;
+    if (what & kRecordedVisible)
+        changes_ |= kChangeVisible;
+    if (what & kRecordedShown)
+        changes_ |= kChangeRestore;
+    if (what & kRecordedColor)
+        ApplyColor();
+    if (what & kRecordedOwn)
+        ApplyRecordedOwn();
+    if (const unsigned rest = what & (kRecordedFont | kRecordedEnabled | kRecordedHint))
+        TControl::ApplyRecorded(rest);
 }
 
 // Outside a handler: each change as its setter asks, in the setters' own order.
@@ -166,19 +199,31 @@ void TForm::ApplyWindowChange(unsigned what) {
         RestoreIfMinimized();
 }
 
-bool TForm::ApplyRecorded(const std::vector<TForm*>& forms,
-                          const std::function<void()>& holdRules) {
-    for (TForm* form : forms)
-        if (form)
-            form->HideRecorded();
-    for (TForm* form : forms)
-        if (form)
-            form->StyleRecorded();
+bool TForm::ApplyRecorded(std::vector<TControl*>& listed, const std::function<void()>& holdRules) {
+    // The forms in the order of their records, the one shown last last; the list itself, so
+    // that a form destroyed meanwhile is nullptr here too.
+    auto form = [](TControl* control) {
+        return control && control->IsWindow() ? static_cast<TForm*>(control) : nullptr;
+    };
+    std::stable_sort(listed.begin(), listed.end(), [&](TControl* a, TControl* b) {
+        const TForm* x = form(a);
+        const TForm* y = form(b);
+        return (x ? x->listedAt_ : 0) < (y ? y->listedAt_ : 0);
+    });
+    for (TControl* control : listed)
+        if (TForm* f = form(control))
+            f->TakeRecorded();
+    for (TControl* control : listed)
+        if (TForm* f = form(control))
+            f->HideRecorded();
+    for (TControl* control : listed)
+        if (TForm* f = form(control))
+            f->StyleRecorded();
     holdRules();
     bool shown = false;
-    for (TForm* form : forms)
-        if (form)
-            shown |= form->ShowRecorded();
+    for (TControl* control : listed)
+        if (TForm* f = form(control))
+            shown |= f->ShowRecorded();
     return shown;
 }
 
@@ -214,7 +259,7 @@ void TForm::StyleRecorded() {
 bool TForm::ShowRecorded() {
     const unsigned what = changes_;
     changes_ = 0;
-    if (!visible_)
+    if (!what || !visible_)
         return false;
     if (!widget_->isVisible() || (what & (kChangeVisible | kChangeState | kChangeRemap))) {
         ShowWindowNow();

@@ -89,10 +89,7 @@ public:
     void DoCreate();
 
     QWidget* ClientWidget() const override;
-    bool IsWindow() const override { return true; }
-    bool ControlWidgetsWait() const override { return !controlsMade_; }
     void MakeControlWidgets() const override { MakeControls(); }
-    TWinControl* FocusKept() const override { return activeControl_; }
     void KeepFocus(TWinControl* control) override { FocusMovedTo(control); }
 
     // The widgets of the form's controls are made when the form first shows, or when one of
@@ -100,11 +97,12 @@ public:
     bool ControlsMade() const { return controlsMade_; }
     void MakeControls() const;
 
-    // The window changes the handler recorded, for TApplication::ApplyWindowChanges: the
-    // windows that end hidden go first, then the styles and places of all, then the hold
-    // rules, then the windows that end shown. A form destroyed meanwhile is nullptr. True when
-    // a window was shown.
-    static bool ApplyRecorded(const std::vector<TForm*>& forms,
+    // The window changes the handler recorded, for TApplication::ApplyWindowChanges, of the
+    // forms among the listed controls (once the controls' pass has run): the forms' own
+    // colour, font and caption, then the windows that end hidden, then the styles and places
+    // of all, then the hold rules, then the windows that end shown, the one shown last last.
+    // A control destroyed meanwhile is nullptr. True when a window was shown.
+    static bool ApplyRecorded(std::vector<TControl*>& listed,
                               const std::function<void()>& holdRules);
 
     // For the layer's Qt side.
@@ -149,6 +147,9 @@ protected:
     };
     void WindowChange(unsigned what);
     void ApplyWindowChange(unsigned what);
+    void TakeRecorded();
+    void ApplyRecordedOwn() override;
+    void ApplyCaption();
     void HideRecorded();
     void StyleRecorded();
     bool ShowRecorded();
@@ -181,13 +182,11 @@ protected:
     TWindowState stateBeforeMinimize_ = wsNormal;
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
-    TWinControl* activeControl_ = nullptr;
     bool autoScroll_ = true;
     std::unique_ptr<TIcon> icon_;
     mutable QWidget* content_ = nullptr;
     class QScrollArea* scroll_ = nullptr;
     bool applying_ = false;
-    mutable bool controlsMade_ = false;
     long shownSerial_ = 0; // when the window was last made visible
     unsigned changes_ = 0; // recorded by the handler running now
     std::unique_ptr<vcl::InputGrab> grab_;

@@ -4,6 +4,10 @@
 
 namespace vcl {
 
+Recording* MakeLayer() {
+    return new Layer;
+}
+
 Layer::Layer() = default;
 
 Layer::~Layer() = default;

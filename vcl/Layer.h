@@ -8,6 +8,7 @@
 // destroyed, as the Qt application is not: the root watch's thread and the covers go with the
 // process, and no static destructor runs against a Qt that has gone.
 
+#include "vcl/Recording.h"
 #include "vcl/WindowSystem.h"
 
 #include <QHash>
@@ -29,7 +30,8 @@ namespace blanking {
 struct State; // vcl/ScreenBlanking.cpp
 }
 
-class Layer {
+// The handler depth and the recorded controls are its Recording part.
+class Layer : public Recording {
 public:
     Layer();
     ~Layer();
@@ -40,9 +42,6 @@ public:
     // plain one for no display, which is not kept.
     WindowSystem& System();
 
-    // Handlers running now, nested (DispatchEvent): a window change inside one waits for the
-    // outermost's end.
-    int handlerDepth = 0;
     // Every handler run, for the equal-value contract's tests.
     long eventCount = 0;
     // Above 0 while the layer itself moves the Qt focus: the forms' ActiveControl stays.
@@ -78,8 +77,7 @@ private:
 
 // The layer's one state object; inline, since every change to a widget reads it.
 inline Layer& TheLayer() {
-    static Layer* const layer = new Layer; // never destroyed: see above
-    return *layer;
+    return static_cast<Layer&>(TheRecording());
 }
 
 // The window system, probed once.

@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 #include <climits>
+#include <utility>
 
 using vcl::FromQ;
 using vcl::HeldByCp932;
@@ -75,10 +76,27 @@ QWidget* TLabel::CreateWidget() {
 void TLabel::SetCaption(const String& value) {
     if (!Change(caption_, value))
         return;
+    if (RecordOwn(kOwnCaption)) {
+        // Measured when read, or as the caption reaches Qt.
+        if (autoSize_ && !Waits(kWaitingSize)) {
+            Wait(kWaitingSize);
+            Record(kRecordedBounds);
+        }
+        return;
+    }
+    CaptionChanged();
+}
+
+void TLabel::CaptionChanged() {
     ApplyCaption();
     if (focusControl_) // Qt tells the label's own new name
         focusControl_->AccessibleNameChanged();
     AdjustSize();
+}
+
+void TLabel::ApplyRecordedOwn() {
+    if (std::exchange(recordedOwn_, 0) & kOwnCaption)
+        CaptionChanged();
 }
 
 void TLabel::SetAutoSize(bool value) {
@@ -284,7 +302,12 @@ void TMemo::ApplyGeometry() {
 }
 
 void TMemo::SetReadOnly(bool value) {
-    if (Change(readOnly_, value))
+    if (Change(readOnly_, value) && !RecordOwn(kOwnReadOnly))
+        ApplyReadOnly();
+}
+
+void TMemo::ApplyRecordedOwn() {
+    if (std::exchange(recordedOwn_, 0) & kOwnReadOnly)
         ApplyReadOnly();
 }
 
@@ -481,10 +504,18 @@ void TButton::ApplyColor() {
 }
 
 void TButton::SetCaption(const String& value) {
-    if (!Change(caption_, value))
-        return;
+    if (Change(caption_, value) && !RecordOwn(kOwnCaption))
+        ApplyCaption();
+}
+
+void TButton::ApplyCaption() {
     if (auto* button = Live<QPushButton>())
         button->setText(vcl::LiteralCaption(caption_));
+}
+
+void TButton::ApplyRecordedOwn() {
+    if (std::exchange(recordedOwn_, 0) & kOwnCaption)
+        ApplyCaption();
 }
 
 void TButton::SetDefault(bool value) {

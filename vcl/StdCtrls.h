@@ -37,6 +37,9 @@ protected:
     // Once both widgets are made.
     void ApplyFocusControl();
     void ApplyCaption();
+    void CaptionChanged();
+    void ApplyRecordedOwn() override;
+    enum : unsigned { kOwnCaption = 1 };
     void ApplyColor() override;
     void ApplyFont() override;
     void ApplyAlignment();
@@ -91,6 +94,8 @@ protected:
     void ApplyGeometry() override;
     void ApplyScrollBars();
     void ApplyReadOnly();
+    void ApplyRecordedOwn() override;
+    enum : unsigned { kOwnReadOnly = 1 };
     void ApplyWrap();
     void ApplyAlignment();
     void ApplyBorder();
@@ -151,6 +156,9 @@ protected:
     QWidget* CreateWidget() override;
     void WidgetCreated() override;
     void ApplyColor() override;
+    void ApplyCaption();
+    void ApplyRecordedOwn() override;
+    enum : unsigned { kOwnCaption = 1 };
     String caption_;
     bool default_ = false;
     bool cancel_ = false;

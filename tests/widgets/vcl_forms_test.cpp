@@ -3,6 +3,9 @@
 
 #include "vcl_fixture.h"
 
+#include <QLabel>
+#include <QWidget>
+
 #include <memory>
 
 namespace {
@@ -334,3 +337,82 @@ TEST(Cursor, HiddenWhileTheCountIsBelowZero) {
 }
 
 } // namespace
+
+// --- Changes inside a handler ---
+
+// Inside a handler a setter records; Qt sees the final state once, where the outermost
+// handler ends, and a getter (or a read of the widget) has the new value meanwhile.
+TEST_F(LayerTest, ChangesInsideAHandlerReachQtWhereTheOutermostHandlerEnds) {
+    auto* panel = Make<TPanel>(form, "Panel1");
+    panel->SetBounds(10, 10, 100, 50);
+    auto* button = Make<TButton>(form, "Button1");
+    button->SetBounds(10, 80, 80, 25);
+    auto* label = Make<TLabel>(form, "Label1");
+    label->SetBounds(10, 120, 80, 20);
+    ShowForm();
+    QWidget* p = panel->Live();
+    QWidget* b = button->Live();
+    const QColor before = p->palette().color(QPalette::Window);
+    const TNotifyEvent inner = [&](TObject*) { panel->SetColor(clBlack); };
+    bool innerSeen = false;
+    button->OnClick = [&](TObject*) {
+        panel->SetBounds(20, 30, 120, 60);
+        panel->SetVisible(false);
+        button->SetVisible(false);
+        button->SetVisible(true); // a show after a hide: the widget stays as it was
+        label->SetCaption("新しい");
+        DispatchEvent(inner, panel); // a nested handler applies at the outermost end
+        innerSeen = true;
+        EXPECT_EQ(p->geometry(), QRect(10, 10, 100, 50));
+        EXPECT_TRUE(p->isVisible());
+        EXPECT_EQ(p->palette().color(QPalette::Window), before);
+        EXPECT_EQ(static_cast<QLabel*>(label->Live())->text(), QString());
+        EXPECT_EQ(panel->Left(), 20);
+        EXPECT_EQ(panel->Width(), 120);
+        EXPECT_FALSE(panel->Visible());
+        EXPECT_EQ(panel->Color(), clBlack);
+        EXPECT_EQ(label->Caption(), "新しい");
+    };
+    vcltest::QtWatch qt;
+    vcltest::Click(button);
+    ASSERT_TRUE(innerSeen);
+    EXPECT_EQ(p->geometry(), QRect(20, 30, 120, 60));
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(p->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(static_cast<QLabel*>(label->Live())->text(), QStringLiteral("新しい"));
+    for (const String& change : qt.Changes(false))
+        EXPECT_EQ(change.find("Button1"), String::npos) << change;
+
+    // A read of the widget inside a handler catches up first.
+    button->OnClick = [&](TObject*) {
+        panel->SetLeft(5);
+        EXPECT_EQ(panel->Widget()->x(), 5);
+    };
+    vcltest::Click(button);
+    EXPECT_EQ(p->x(), 5);
+    // Outside a handler a setter acts at once.
+    panel->SetTop(7);
+    EXPECT_EQ(p->y(), 7);
+    panel->SetVisible(true);
+    EXPECT_TRUE(p->isVisible());
+}
+
+// A handler that fails still leaves Qt with what it recorded before the failure, as it does
+// with the windows: the error is shown, then the changes apply.
+TEST_F(LayerTest, WhatAFailingHandlerRecordedStillApplies) {
+    auto* panel = Make<TPanel>(form, "Panel1");
+    panel->SetBounds(10, 10, 100, 50);
+    auto* button = Make<TButton>(form, "Button1");
+    button->SetBounds(10, 80, 80, 25);
+    ShowForm();
+    button->OnClick = [&](TObject*) {
+        panel->SetColor(clRed);
+        panel->SetWidth(70);
+        throw Exception("MORIVAN.ini に書き込めません");
+    };
+    vcltest::Click(button);
+    EXPECT_EQ(errors, (std::vector<String>{"MORIVAN.ini に書き込めません"}));
+    EXPECT_EQ(panel->Live()->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_EQ(panel->Live()->width(), 70);
+}

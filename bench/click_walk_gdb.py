@@ -27,7 +27,8 @@ LAYER = ROOT + "vcl/"
 OUT = os.environ["WALK_OUT"]
 # Where the program's code is left for the layer's: a frame of one of these ends the search
 # for a running step (the event loop or a handler's dispatch lies between).
-BOUNDARIES = ("TApplication::Run", "DispatchEvent")
+BOUNDARIES = ("TApplication::Run", "DispatchEvent", "QCoreApplication::exec", "QEventLoop::exec",
+              "QGuiApplication::exec", "QApplication::exec")
 
 state = {"on": False, "ticks": 0}
 calls = collections.Counter()
@@ -62,23 +63,52 @@ def caller_of(frame):
     return older
 
 
+def function_block(pc):
+    block = gdb.block_for_pc(pc)
+    while block is not None and block.function is None:
+        block = block.superblock
+    while block is not None and block.superblock is not None and \
+            block.superblock.function is not None:
+        block = block.superblock  # out of inlined blocks, to the function itself
+    return block
+
+
+def call_target(caller):
+    """The function the caller's call instruction names (its block), or None."""
+    pc = caller.pc()
+    try:
+        arch = caller.architecture()
+        for back in (5, 6, 7, 2, 3):
+            insn = arch.disassemble(pc - back, pc - 1, 1)[0]
+            if insn["addr"] + insn["length"] != pc or not insn["asm"].startswith("call"):
+                continue
+            m = re.search(r"call\S*\s+(0x[0-9a-f]+)", insn["asm"])
+            return function_block(int(m.group(1), 16)) if m else None
+    except Exception:
+        pass
+    return None
+
+
 def kind_of(path):
     if not path or not path.startswith(ROOT):
         return "outside"
     return "layer" if path.startswith(LAYER) else "program"
 
 
-def inside_step(frame):
-    """Whether a step of a handler's step list is running below this frame."""
-    older = frame
+def running_step(frame):
+    """The step of a handler's step list running below this frame (the layer function the
+    program called), or None."""
+    older, newer = frame, None
     while older is not None:
         name = older.name() or ""
         if any(name.startswith(b) for b in BOUNDARIES):
-            return False
+            return None
         if older.type() != gdb.INLINE_FRAME and kind_of(file_of(older)) == "program":
-            return True
+            return (newer.name() if newer is not None else name) or "?"
+        if older.type() != gdb.INLINE_FRAME:
+            newer = older
         older = older.older()
-    return False
+    return None
 
 
 class Counting(gdb.Breakpoint):
@@ -123,15 +153,27 @@ class Counting(gdb.Breakpoint):
         there = file_of(caller) if caller is not None else ""
         if there == here:
             return False
+        # Reached through a tail call (a jump at the end of the called function): the called
+        # function is the caller's callee, and this one that function's.
+        target = call_target(caller) if caller is not None else None
+        mine = function_block(frame.pc())
+        if target is not None and mine is not None and target.start != mine.start and \
+                target.function.symtab is not None:
+            there = os.path.realpath(target.function.symtab.fullname())
+            if there == here:
+                return False
         source = kind_of(there)
+        step = None
         if source == "program":
             kind = "step"
-        elif inside_step(caller):
-            kind = "under"
         else:
-            kind = "layer" if source == "layer" else "qt"
+            step = running_step(caller)
+            if step is not None:
+                kind = "under"
+            else:
+                kind = "layer" if source == "layer" else "qt"
         entries[kind][name] += 1
-        seq.append((name, frame.name(), os.path.basename(there), kind))
+        seq.append((name, frame.name(), os.path.basename(there), kind, step))
         return False
 
 

@@ -235,10 +235,8 @@ QWidget* TControl::Widget() const {
     return widget_;
 }
 
-QWidget* TControl::LiveWidget() const {
-    if (widget_ && vcl::System().OverlayShown())
-        vcl::System().EndOverlay();
-    return widget_;
+void TControl::EndOverlay() {
+    vcl::System().EndOverlay();
 }
 
 TWinControl* TControl::WindowOf() const {

@@ -241,7 +241,13 @@ protected:
     void RemoveFocus(const std::function<void()>& change);
     bool Contains(const TControl* control) const;
 
-    QWidget* LiveWidget() const;
+    // Inline: every change to a widget asks; the overlay is rarely up.
+    QWidget* LiveWidget() const {
+        if (widget_ && vcl::TheRecording().overlayShown)
+            EndOverlay();
+        return widget_;
+    }
+    static void EndOverlay();
     void PlaceOnParent();
 
     mutable QWidget* widget_ = nullptr;

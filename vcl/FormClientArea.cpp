@@ -63,12 +63,12 @@ void TForm::SetAutoScroll(bool value) {
     if (value == autoScroll_)
         return;
     autoScroll_ = value;
-    UpdateScrollRange();
+    WindowChange(kChangeScroll);
 }
 
 void TForm::ChildBoundsChanged() {
     if (Scrolls())
-        UpdateScrollRange();
+        WindowChange(kChangeScroll);
 }
 
 void TForm::UpdateScrollRange() {

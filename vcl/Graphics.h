@@ -25,8 +25,17 @@ constexpr TColor clBtnFace = static_cast<TColor>(0x8000000F);
 constexpr TColor clWindow = static_cast<TColor>(0x80000005);
 constexpr TColor clWindowText = static_cast<TColor>(0x80000008);
 
-// The RGB value a colour is drawn with (system colours resolved), as 0x00RRGGBB.
-std::uint32_t ColorToRGB(TColor color);
+// The RGB value of a system colour (its index in the low byte), as 0x00RRGGBB.
+std::uint32_t SystemColorToRGB(TColor color);
+// The RGB value a colour is drawn with (system colours resolved), as 0x00RRGGBB. Inline: every
+// palette change asks, mostly for a plain colour.
+inline std::uint32_t ColorToRGB(TColor color) {
+    const auto value = static_cast<std::uint32_t>(color);
+    if (value & 0x80000000u)
+        return SystemColorToRGB(color);
+    const std::uint32_t r = value & 0xFF, g = (value >> 8) & 0xFF, b = (value >> 16) & 0xFF;
+    return (r << 16) | (g << 8) | b;
+}
 
 using TFontStyles = unsigned;
 constexpr TFontStyles fsBold = 1;

@@ -20,10 +20,6 @@ String FromQ(const QString& text) {
     return String(bytes.constData(), size_t(bytes.size()));
 }
 
-QColor ToQColor(TColor color) {
-    return QColor::fromRgb(QRgb(ColorToRGB(color)));
-}
-
 QFont ToQFont(const TFont& font) {
     // Named by its substitute: a family that fontconfig does not know sends every new size
     // and style through fontconfig's fallback sorting first.

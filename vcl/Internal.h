@@ -16,7 +16,9 @@ namespace vcl {
 
 QString ToQ(const String& text);
 String FromQ(const QString& text);
-QColor ToQColor(TColor color);
+inline QColor ToQColor(TColor color) {
+    return QColor::fromRgb(QRgb(ColorToRGB(color)));
+}
 QFont ToQFont(const TFont& font);
 
 // Whether CP932 can hold every character.

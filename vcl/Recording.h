@@ -20,6 +20,9 @@ struct Recording {
     long serial = 0; // the order of the lists
     // The controls' pass runs: a form's window changes are still recorded, for the forms'.
     bool passing = false;
+    // The away display's fast path shows (vcl/X11Overlay.cpp): the next change to a widget
+    // ends it first (TControl::Live).
+    bool overlayShown = false;
 };
 
 // The layer's one state object (vcl/Layer.h), made at its first use.

@@ -87,16 +87,9 @@ public:
 
 } // namespace
 
-std::uint32_t ColorToRGB(TColor color) {
-    const auto value = static_cast<std::uint32_t>(color);
-    if (value & 0x80000000u) {
-        const std::uint32_t index = value & 0xFF;
-        if (index < std::size(kSystemColors))
-            return kSystemColors[index];
-        return 0x000000;
-    }
-    const std::uint32_t r = value & 0xFF, g = (value >> 8) & 0xFF, b = (value >> 16) & 0xFF;
-    return (r << 16) | (g << 8) | b;
+std::uint32_t SystemColorToRGB(TColor color) {
+    const std::uint32_t index = static_cast<std::uint32_t>(color) & 0xFF;
+    return index < std::size(kSystemColors) ? kSystemColors[index] : 0x000000;
 }
 
 QStyle* vcl::CreateStyle() {

@@ -31,10 +31,6 @@
 
 namespace vcl {
 
-QColor Rgb(unsigned rgb) {
-    return QColor::fromRgb(QRgb(rgb));
-}
-
 const QColor kHighlight = Rgb(0xFFFFFF);
 const QColor kShadow = Rgb(0x808080);
 

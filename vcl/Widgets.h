@@ -33,7 +33,9 @@ constexpr const char* kPasswordCharProperty = "vclPasswordChar";
 constexpr QTextOption::WrapMode kMemoWrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
 
 // A colour given as 0xRRGGBB.
-QColor Rgb(unsigned rgb);
+inline QColor Rgb(unsigned rgb) {
+    return QColor::fromRgb(QRgb(rgb));
+}
 // The button face's highlight and shadow, for the platform's 3D frames.
 extern const QColor kHighlight;
 extern const QColor kShadow;

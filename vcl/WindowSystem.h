@@ -9,6 +9,8 @@
 // plain one (vcl/WindowSystem.cpp) for the offscreen platform and every platform that has no
 // implementation of its own; each plain call does what a platform without the feature needs.
 
+#include "vcl/Recording.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -130,8 +132,9 @@ public:
     // Shows the control's move (to its Left and Top) without Qt; false when the scene does not
     // allow it, and the caller moves the Qt widget (vcl/X11Overlay.cpp tells the scenes).
     virtual bool MoveOnOverlay(TControl*) { return false; }
-    // Set while the fast path shows; read whenever a control reaches its widget.
-    bool OverlayShown() const { return overlayShown_; }
+    // Set while the fast path shows (kept in vcl::Recording, read inline whenever a control
+    // reaches its widget).
+    bool OverlayShown() const { return TheRecording().overlayShown; }
     // Brings Qt's widgets up to date and takes the fast path's windows away.
     virtual void EndOverlay() {}
     // Sends the last move (a move inside a handler waits for the handler's end).
@@ -178,9 +181,6 @@ public:
     // the session itself adds its own steps around these.
     virtual void LockBegins();
     virtual void LockEnds();
-
-protected:
-    bool overlayShown_ = false;
 
 private:
     class EventCounter;

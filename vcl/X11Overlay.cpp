@@ -349,7 +349,7 @@ bool X11WindowSystem::MoveOnOverlay(TControl* control) {
         return true;
     }
     overlay_ = overlay;
-    overlayShown_ = true;
+    TheRecording().overlayShown = true;
     return true;
 }
 
@@ -357,7 +357,7 @@ void X11WindowSystem::OverlayEnded(Overlay* overlay) {
     if (overlay_ != overlay)
         return;
     overlay_ = nullptr;
-    overlayShown_ = false;
+    TheRecording().overlayShown = false;
 }
 
 void X11WindowSystem::EndOverlay() {

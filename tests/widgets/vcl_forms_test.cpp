@@ -336,8 +336,6 @@ TEST(Cursor, HiddenWhileTheCountIsBelowZero) {
     EXPECT_EQ(vcltest::BeepCount(), beeps + 1);
 }
 
-} // namespace
-
 // --- Changes inside a handler ---
 
 // Inside a handler a setter records; Qt sees the final state once, where the outermost
@@ -416,3 +414,20 @@ TEST_F(LayerTest, WhatAFailingHandlerRecordedStillApplies) {
     EXPECT_EQ(panel->Live()->palette().color(QPalette::Window), QColor(Qt::red));
     EXPECT_EQ(panel->Live()->width(), 70);
 }
+
+// A control destroyed after its record is left out of the pass; the others still apply.
+TEST_F(LayerTest, AControlDestroyedInTheHandlerAfterItsRecordIsLeftOut) {
+    auto* panel = Make<TPanel>(form, "Panel1");
+    auto* gone = Make<TPanel>(form, "Panel2");
+    auto* button = Make<TButton>(form, "Button1");
+    ShowForm();
+    button->OnClick = [&](TObject*) {
+        gone->SetColor(clRed);
+        panel->SetColor(clRed);
+        delete gone;
+    };
+    vcltest::Click(button);
+    EXPECT_EQ(panel->Live()->palette().color(QPalette::Window), QColor(Qt::red));
+}
+
+} // namespace

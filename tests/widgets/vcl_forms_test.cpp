@@ -4,6 +4,8 @@
 #include "vcl_fixture.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <memory>
@@ -347,7 +349,11 @@ TEST_F(LayerTest, ChangesInsideAHandlerReachQtWhereTheOutermostHandlerEnds) {
     button->SetBounds(10, 80, 80, 25);
     auto* label = Make<TLabel>(form, "Label1");
     label->SetBounds(10, 120, 80, 20);
+    auto* memo = Make<TMemo>(form, "Memo1");
+    memo->SetBounds(150, 10, 100, 60);
     ShowForm();
+    auto* editor = static_cast<QTextEdit*>(memo->Live());
+    ASSERT_NE(editor, nullptr);
     QWidget* p = panel->Live();
     QWidget* b = button->Live();
     const QColor before = p->palette().color(QPalette::Window);
@@ -359,12 +365,18 @@ TEST_F(LayerTest, ChangesInsideAHandlerReachQtWhereTheOutermostHandlerEnds) {
         button->SetVisible(false);
         button->SetVisible(true); // a show after a hide: the widget stays as it was
         label->SetCaption("新しい");
+        button->SetCaption("押す");
+        memo->SetReadOnly(true);
+        form->SetCaption("窓");
         DispatchEvent(inner, panel); // a nested handler applies at the outermost end
         innerSeen = true;
         EXPECT_EQ(p->geometry(), QRect(10, 10, 100, 50));
         EXPECT_TRUE(p->isVisible());
         EXPECT_EQ(p->palette().color(QPalette::Window), before);
         EXPECT_EQ(static_cast<QLabel*>(label->Live())->text(), QString());
+        EXPECT_EQ(static_cast<QPushButton*>(b)->text(), QString());
+        EXPECT_FALSE(editor->isReadOnly());
+        EXPECT_EQ(form->Live()->windowTitle(), QString());
         EXPECT_EQ(panel->Left(), 20);
         EXPECT_EQ(panel->Width(), 120);
         EXPECT_FALSE(panel->Visible());
@@ -379,6 +391,9 @@ TEST_F(LayerTest, ChangesInsideAHandlerReachQtWhereTheOutermostHandlerEnds) {
     EXPECT_EQ(p->palette().color(QPalette::Window), QColor(Qt::black));
     EXPECT_TRUE(b->isVisible());
     EXPECT_EQ(static_cast<QLabel*>(label->Live())->text(), QStringLiteral("新しい"));
+    EXPECT_EQ(static_cast<QPushButton*>(b)->text(), QStringLiteral("押す"));
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_EQ(form->Live()->windowTitle(), QStringLiteral("窓"));
     for (const String& change : qt.Changes(false))
         EXPECT_EQ(change.find("Button1"), String::npos) << change;
 

@@ -29,8 +29,11 @@ constexpr char kLockOff = 'U';
 constexpr char kPing = 'P';   // from the program while locked
 constexpr char kAnswer = 'A'; // the guard's answer to the pings it has read
 
-constexpr auto kPingEvery = std::chrono::milliseconds(250);
-constexpr auto kAnswerWithin = std::chrono::seconds(1);
+// While locked the program pings once a second and reads the answers at its next ping: neither
+// side wakes more often than that. A ping not answered by the next one means the guard cannot
+// be reached. The guard checks whether the program is stopped only once a ping is overdue.
+constexpr auto kPingEvery = std::chrono::seconds(1);
+constexpr auto kPingOverdue = std::chrono::milliseconds(1200);
 
 // The terminal's signals: the guard ignores them, the commands it runs get them as usual.
 constexpr int kTerminalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTSTP};
@@ -161,10 +164,19 @@ void CloseOtherFiles(int keep) {
     CloseOtherFiles(fd);
 
     bool lockedForStop = false;
+    auto lastPing = Clock::now(); // or the lock's start
     char buffer[64];
     for (;;) {
+        int timeout = -1;
+        if (locked) {
+            const auto due = lastPing + kPingOverdue - Clock::now();
+            timeout =
+                int(std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(due).count()));
+            if (timeout == 0)
+                timeout = int(std::chrono::milliseconds(kPingEvery).count()); // checked below
+        }
         pollfd from{fd, POLLIN, 0};
-        const int ready = poll(&from, 1, locked ? int(kPingEvery.count()) : -1);
+        const int ready = poll(&from, 1, timeout);
         if (ready < 0 && errno != EINTR)
             break;
         if (ready > 0) {
@@ -176,6 +188,8 @@ void CloseOtherFiles(int keep) {
             bool pinged = false;
             for (ssize_t i = 0; i < n; ++i) {
                 if (buffer[i] == kLockOn) {
+                    if (!locked)
+                        lastPing = Clock::now();
                     locked = true;
                 } else if (buffer[i] == kLockOff) {
                     locked = false;
@@ -184,11 +198,16 @@ void CloseOtherFiles(int keep) {
                     pinged = true;
                 }
             }
-            if (pinged)
+            if (pinged) {
                 SendByte(fd, kAnswer);
+                lastPing = Clock::now();
+                lockedForStop = false; // it runs
+            }
         }
-        if (!locked)
+        if (!locked || Clock::now() - lastPing < kPingOverdue)
             continue;
+        // No ping for a while: a stopped program locks the session, once per stop; one that
+        // runs late is waited for.
         if (!ProcessStopped(program)) {
             lockedForStop = false;
         } else if (!lockedForStop) {
@@ -357,9 +376,8 @@ struct LockGuard::Watch {
 
     void Run() {
         Clock::time_point lastPing{};
-        bool waiting = false; // a ping sent and no answer read since
-        Clock::time_point waitingSince{};
-        bool sessionLocked = false; // by the program itself, this lock
+        bool unanswered = false;    // the last ping's answer has not been read
+        bool sessionLocked = false; // by the program itself, since the guard last answered
         for (;;) {
             int connection;
             bool lockedNow;
@@ -373,15 +391,13 @@ struct LockGuard::Watch {
                 guard = pid;
             }
             int timeout = -1;
-            const auto now = Clock::now();
-            if (lockedNow && connection >= 0) {
-                auto next = lastPing + kPingEvery;
-                if (waiting)
-                    next = std::min(next, waitingSince + kAnswerWithin);
-                timeout = int(std::max<long>(
-                    0, std::chrono::ceil<std::chrono::milliseconds>(next - now).count()));
-            }
-            pollfd ready[2] = {{wake[0], POLLIN, 0}, {connection, POLLIN, 0}};
+            if (lockedNow && connection >= 0)
+                timeout = int(std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(
+                                                    lastPing + kPingEvery - Clock::now())
+                                                    .count()));
+            // The guard's answers do not wake the thread (they are read at the next ping);
+            // its end does, at once.
+            pollfd ready[2] = {{wake[0], POLLIN, 0}, {connection, POLLRDHUP, 0}};
             if (poll(ready, connection >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR)
                 return;
             if (ready[0].revents) {
@@ -389,39 +405,56 @@ struct LockGuard::Watch {
                 while (read(wake[0], drain, sizeof drain) > 0) {
                 }
             }
-            if (connection >= 0 && ready[1].revents) {
-                char buffer[64];
-                const ssize_t n = recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-                    Replace();
-                    waiting = false;
-                    continue;
+            if (connection >= 0) {
+                bool gone = false;
+                for (;;) {
+                    char buffer[64];
+                    const ssize_t n = recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
+                    if (n > 0) {
+                        if (std::memchr(buffer, kAnswer, size_t(n))) {
+                            unanswered = false;
+                            sessionLocked = false;
+                        }
+                        continue;
+                    }
+                    gone = n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK);
+                    if (!gone && errno == EINTR)
+                        continue;
+                    break;
                 }
-                if (n > 0 && std::memchr(buffer, kAnswer, size_t(n))) {
-                    waiting = false;
-                    sessionLocked = false;
+                if (gone) {
+                    Replace();
+                    unanswered = false;
+                    lastPing = {};
+                    continue;
                 }
             }
             if (!lockedNow) {
-                waiting = false;
+                unanswered = false;
                 sessionLocked = false;
+                lastPing = {}; // the next lock pings at once
                 continue;
             }
-            const auto at = Clock::now();
-            if (at - lastPing >= kPingEvery) {
+            bool silent = false;
+            if (const auto at = Clock::now(); at - lastPing >= kPingEvery) {
+                silent = unanswered;
                 SendByte(connection, kPing);
                 lastPing = at;
-                if (!waiting) {
-                    waiting = true;
-                    waitingSince = at;
-                }
+                unanswered = true;
             }
-            const bool silent = waiting && at - waitingSince >= kAnswerWithin;
-            if (!sessionLocked && (silent || ProcessStopped(guard))) {
+            if (!sessionLocked && (silent || Stopped(guard))) {
                 sessionLocked = true;
                 LockSession("the lock's guard does not answer while the screen is locked");
             }
         }
+    }
+
+    // The guard is the program's child: the kernel keeps its stop for the parent to read, with
+    // no file to open.
+    static bool Stopped(pid_t guard) {
+        siginfo_t info{};
+        return waitid(P_PID, id_t(guard), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == guard;
     }
 
     void Wake() {

@@ -11,10 +11,10 @@
 //
 // The two watch each other, so that neither can be taken away quietly: a thread of the program
 // notices the guard's end at once, says so on standard error and starts a new guard that knows
-// whether the screen is locked; while it is locked, the thread asks the guard for an answer
-// every quarter of a second and runs the session's lock itself when the guard is stopped or has
-// not answered for a second. The guard, for its part, runs the session's lock when the program
-// is stopped while its screen is locked.
+// whether the screen is locked; while it is locked, the thread pings the guard once a second
+// and runs the session's lock itself when the guard is stopped or has not answered a ping by the
+// next one. The guard, for its part, runs the session's lock when the program is stopped while
+// its screen is locked (pings overdue and the process stopped).
 
 namespace vcl {
 

@@ -24,6 +24,12 @@ tick in each direction along a known bouncing path, so its place on the screen a
 and at the end of the window (each read twice, a few ticks apart, to know the directions)
 gives the number of ticks in between.
 
+Lock window waiting: the same Xvfb, the program with a stored password, the away display
+clicked away to the lock window, untouched, in turns with a full-screen Qt window whose focused
+line edit blinks its caret (bench/qt_caret_floor.cpp): the CPU of the client, of its lock
+guard and of the X server from 1 to 9 s after the window shows (the program's caret still
+blinks), and for 10 s from 11 s on (the program's caret at rest; the floor's blinks on).
+
 Lock: bench/password_check_bench and bench/return_click_bench (offscreen platform).
 
 Typing: bench/typing_burst_bench (offscreen platform): a burst of keys into the lock's entry
@@ -547,6 +553,19 @@ def idle_cpu(server, pid, seconds):
     return {k: (cpu1[k] - cpu0[k]) / seconds for k in pids}
 
 
+# The program's caret stops blinking 10 s after the last key, click or focus change.
+CARET_RESTS_S = 10.0
+
+
+def idle_phases(server, pid, shown, seconds):
+    """{"blinking": idle_cpu, "resting": idle_cpu}: from 1 s after the window showed until
+    just before the caret rests, and for `seconds` from 1 s after it rests."""
+    time.sleep(max(0.0, shown + 1.0 - time.monotonic()))
+    blinking = idle_cpu(server, pid, CARET_RESTS_S - 2.0)
+    time.sleep(max(0.0, shown + CARET_RESTS_S + 1.0 - time.monotonic()))
+    return {"blinking": blinking, "resting": idle_cpu(server, pid, seconds)}
+
+
 def lock_idle_program(server, binary, seconds, stored):
     """CPU per second of the program and its X server while its lock window waits, untouched."""
     home = server.fresh_home()
@@ -561,8 +580,7 @@ def lock_idle_program(server, binary, seconds, stored):
         away_program_ready(server, proc)
         server.run(["xdotool", "mousemove", "797", "300", "click", "1"])
         wait_for(lambda: entry_showing(server), 10, "the lock window", server)
-        time.sleep(1.0)
-        return idle_cpu(server, proc.pid, seconds)
+        return idle_phases(server, proc.pid, time.monotonic(), seconds)
     finally:
         end(proc)
 
@@ -573,8 +591,7 @@ def lock_idle_floor(server, floor, seconds):
     proc = server.spawn([floor], home)
     try:
         wait_for(lambda: entry_showing(server), 10, "the caret floor's entry", server)
-        time.sleep(1.0)
-        return idle_cpu(server, proc.pid, seconds)
+        return idle_phases(server, proc.pid, time.monotonic(), seconds)
     finally:
         end(proc)
 
@@ -820,8 +837,11 @@ def main():
     floor_ticks = med([r["ticks_per_s"] for r in rounds["floor"]])
     wall_ratio = med(frames("program", True)) / med(frames("board", True))
     rss_ratio = med(rss("program", True)) / med(rss("board", True))
-    idle_prog = med([r["client"] for r in idle["program"]])
-    idle_floor = med([r["client"] for r in idle["floor"]])
+    def idle_of(kind, phase, part="client"):
+        return med([r[phase][part] for r in idle[kind]])
+
+    idle_prog = idle_of("program", "resting")
+    idle_floor = idle_of("floor", "resting")
     owasp = meets_owasp(check["m_kib"], check["t"], check["p"])
     click_ratio = click["click_s"] / click["check_s"]
     burst_ratio = typing["at_40000"]["burst_per_key_us"] / typing["at_0"]["burst_per_key_us"]
@@ -891,13 +911,23 @@ def main():
             med(first["fresh"]) * ms, med(first["fresh"]) / med(first["warm"]),
             med(first["warm"]) * ms))
     lines.append(
-        "| lock window waiting, CPU per second: the program's process (its lock guard's process;"
-        " its X server) | %.2f ms (%.2f ms; %.2f ms) | | | | | %.2fx the caret floor (%.2f ms,"
-        " its X server %.2f ms) | <= %.1f ms, the program's process | %s |" % (
-            idle_prog * ms, med([r["guard"] for r in idle["program"]]) * ms,
-            med([r["server"] for r in idle["program"]]) * ms,
+        "| lock window waiting, the first seconds (1 to 9 s after it shows, the caret blinking),"
+        " CPU per second: the program's process (its lock guard's process; its X server) |"
+        " %.2f ms (%.2f ms; %.2f ms) | | | | | %.2fx the caret floor (%.2f ms, its X server"
+        " %.2f ms) | | |" % (
+            idle_of("program", "blinking") * ms, idle_of("program", "blinking", "guard") * ms,
+            idle_of("program", "blinking", "server") * ms,
+            idle_of("program", "blinking") / max(idle_of("floor", "blinking"), 1e-9),
+            idle_of("floor", "blinking") * ms, idle_of("floor", "blinking", "server") * ms))
+    lines.append(
+        "| lock window waiting, from 11 s after it shows (the caret at rest), CPU per second:"
+        " the program's process (its lock guard's process; its X server) | %.2f ms (%.2f ms;"
+        " %.2f ms) | | | | | %.2fx the caret floor, which blinks on (%.2f ms, its X server"
+        " %.2f ms) | <= %.1f ms, the program's process | %s |" % (
+            idle_prog * ms, idle_of("program", "resting", "guard") * ms,
+            idle_of("program", "resting", "server") * ms,
             idle_prog / idle_floor if idle_floor else float("inf"), idle_floor * ms,
-            med([r["server"] for r in idle["floor"]]) * ms, TARGETS["lock_idle"] * ms,
+            idle_of("floor", "resting", "server") * ms, TARGETS["lock_idle"] * ms,
             verdict(ok["lock_idle"])))
     lines += [
         "| lock, one password check (Argon2id m=%d MiB, t=%d, p=%d) | %.0f ms | | | | | |"

@@ -98,6 +98,7 @@ void TApplication::Initialize() {
                               QString::fromLatin1(vcl::kSubstituteFace));
     QApplication::setStyle(vcl::CreateStyle());
     QApplication::setFont(vcl::ToQFont(TFont()));
+    vcl::RestCaretWhenIdle();
     // The form's ActiveControl follows the focus that the user moves.
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
         if (vcl::TheLayer().focusTrackingPaused > 0)

@@ -70,6 +70,8 @@ constexpr int kMemoMargin = 2;
 // Counters of the user functions.
 int CursorCount();
 void RefreshPointer(); // after a window shows
+// The caret stops blinking after 10 s without a key, a click or a focus change (CaretRest.cpp).
+void RestCaretWhenIdle();
 void ResetCursorCount();
 int BeepCount();
 

@@ -1,6 +1,10 @@
-// Where the keyboard focus goes: clicks that leave it alone, and the Tab order.
+// Where the keyboard focus goes: clicks that leave it alone, and the Tab order; the caret at rest.
 
 #include "vcl_fixture.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
 
 namespace {
 
@@ -124,3 +128,62 @@ TEST_F(PlacedTest, TabWalksTheStopsSkippingPanelsHiddenAndDisabledControls) {
 }
 
 } // namespace
+
+namespace {
+
+// The blinks of a field's caret: the timer of Qt's line control inside the field.
+class BlinkCounter : public QObject {
+public:
+    explicit BlinkCounter(QWidget* field) : field_(field) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~BlinkCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Timer && object->parent() == field_)
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QWidget* field_;
+};
+
+// The caret of an empty field is a dark line at its left, inside the frame.
+bool CaretDrawn(TEdit* edit) {
+    const QImage image = edit->Widget()->grab().toImage();
+    for (int x = 3; x < 16; ++x)
+        for (int y = 6; y < image.height() - 6; ++y)
+            if (qGray(image.pixel(x, y)) < 96)
+                return true;
+    return false;
+}
+
+class CaretTest : public FocusTest {
+protected:
+    void TearDown() override {
+        vcltest::SetCaretRestAfter(10000);
+        FocusTest::TearDown();
+    }
+};
+
+} // namespace
+
+// A field left alone stops blinking, its caret shown; a key brings the blinking back.
+TEST_F(CaretTest, RestsShownWhenNothingHappensAndBlinksAgainAtAKey) {
+    BlinkCounter blinks(edit->Widget());
+    vcltest::ProcessEvents(1200);
+    EXPECT_GE(blinks.count, 1) << "the caret blinks at first";
+    vcltest::SetCaretRestAfter(200);
+    vcltest::ProcessEvents(400);
+    blinks.count = 0;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(CaretDrawn(edit)) << "grab " << i;
+        vcltest::ProcessEvents(300);
+    }
+    EXPECT_EQ(blinks.count, 0);
+    vcltest::SetCaretRestAfter(5000);
+    vcltest::PressKey(nullptr, vcltest::KeyEnd);
+    vcltest::ProcessEvents(1200);
+    EXPECT_GE(blinks.count, 1) << "blinking again after the key";
+}

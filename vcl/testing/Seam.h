@@ -16,4 +16,7 @@ void SetGrabAnswer(int answer);
 bool HoldPeriod();
 int CoverCount();
 
+// The caret rests after this many milliseconds without input instead of 10 s.
+void SetCaretRestAfter(int ms);
+
 } // namespace vcl::seam

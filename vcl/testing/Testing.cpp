@@ -504,6 +504,10 @@ int CoverCount() {
     return vcl::seam::CoverCount();
 }
 
+void SetCaretRestAfter(int ms) {
+    vcl::seam::SetCaretRestAfter(ms);
+}
+
 void WindowManagerSetsState(TForm* form, TWindowState state) {
     // On the window: the platform reports the change back as the window system's own.
     QWindow* window = form->Widget()->windowHandle();

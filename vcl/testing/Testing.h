@@ -127,6 +127,9 @@ void UsePlatformGrabs();
 bool HoldPeriod();
 int CoverCount();
 
+// The caret rests (stops blinking, shown) after this many milliseconds without input, not 10 s.
+void SetCaretRestAfter(int ms);
+
 // The user minimizes, maximizes or restores the window through the window manager.
 void WindowManagerSetsState(TForm* form, TWindowState state);
 

@@ -1,13 +1,13 @@
 // The text caret stops blinking after a while without input and stays shown, as the GNOME
 // desktop's does (its cursor-blink-timeout, 10 s): a lock window may wait for hours, and each
 // blink wakes the program and the X server twice a second. Any key, click or focus change
-// brings the blinking back.
+// brings the blinking back (the controls' event filter tells CaretInput: an application-wide
+// filter would see every event of the away display's ticks).
 
 #include "vcl/Internal.h"
 #include "vcl/testing/Seam.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QStyleHints>
 #include <QTimer>
 
@@ -27,19 +27,15 @@ public:
         rest_.start();
     }
 
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::InputMethod:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::FocusIn:
-            Wake();
-            break;
-        default:
-            break;
+    void Wake() {
+        if (resting_) {
+            resting_ = false;
+            QStyleHints* hints = QGuiApplication::styleHints();
+            // Somebody else's setting since the rest began stays.
+            if (hints->cursorFlashTime() == 0)
+                hints->setCursorFlashTime(flashTime_);
         }
-        return false;
+        rest_.start();
     }
 
 private:
@@ -52,17 +48,6 @@ private:
         hints->setCursorFlashTime(0); // the caret stays shown
     }
 
-    void Wake() {
-        if (resting_) {
-            resting_ = false;
-            QStyleHints* hints = QGuiApplication::styleHints();
-            // Somebody else's setting since the rest began stays.
-            if (hints->cursorFlashTime() == 0)
-                hints->setCursorFlashTime(flashTime_);
-        }
-        rest_.start();
-    }
-
     QTimer rest_;
     bool resting_ = false;
     int flashTime_ = 0;
@@ -73,10 +58,13 @@ CaretRest* theRest = nullptr;
 } // namespace
 
 void vcl::RestCaretWhenIdle() {
+    if (!theRest)
+        theRest = new CaretRest;
+}
+
+void vcl::CaretInput() {
     if (theRest)
-        return;
-    theRest = new CaretRest;
-    qApp->installEventFilter(theRest);
+        theRest->Wake();
 }
 
 void vcl::seam::SetCaretRestAfter(int ms) {

@@ -51,9 +51,16 @@ bool ControlFilter::eventFilter(QObject* object, QEvent* event) {
             control->CatchUp(what);
         }
         return false;
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::FocusIn:
+        vcl::CaretInput();
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
+        if (event->type() != QEvent::MouseButtonRelease)
+            vcl::CaretInput();
         if (!widget->isEnabled()) {
             event->accept();
             return true;
@@ -209,8 +216,8 @@ int Depth(const TControl* control) {
 } // namespace
 
 void TControl::ApplyRecordedControls(std::vector<TControl*>& controls) {
-    std::stable_sort(controls.begin(), controls.end(),
-                     [](const TControl* a, const TControl* b) { return Depth(a) < Depth(b); });
+    vcl::SortShortList(controls.begin(), controls.end(),
+                       [](const TControl* a, const TControl* b) { return Depth(a) < Depth(b); });
     for (TControl* control : controls) {
         if (!control || control->isWindow_)
             continue;

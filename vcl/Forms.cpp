@@ -205,7 +205,7 @@ bool TForm::ApplyRecorded(std::vector<TControl*>& listed, const std::function<vo
     auto form = [](TControl* control) {
         return control && control->IsWindow() ? static_cast<TForm*>(control) : nullptr;
     };
-    std::stable_sort(listed.begin(), listed.end(), [&](TControl* a, TControl* b) {
+    vcl::SortShortList(listed.begin(), listed.end(), [&](TControl* a, TControl* b) {
         const TForm* x = form(a);
         const TForm* y = form(b);
         return (x ? x->listedAt_ : 0) < (y ? y->listedAt_ : 0);

@@ -4,8 +4,10 @@
 #include "vcl/Controls.h"
 
 #include <QColor>
+
 #include <QFont>
 #include <QString>
+#include <algorithm>
 
 class QObject;
 class QMenu;
@@ -13,6 +15,14 @@ class TMenuItem;
 class TPopupMenu;
 
 namespace vcl {
+
+// A stable sort without a buffer, for the short lists of a handler's changes: a tick of the
+// away display sorts two controls, a hundred times a second.
+template <class It, class Less> void SortShortList(It first, It last, Less less) {
+    for (It i = first; i != last; ++i)
+        for (It j = i; j != first && less(*j, *(j - 1)); --j)
+            std::iter_swap(j, j - 1);
+}
 
 QString ToQ(const String& text);
 String FromQ(const QString& text);
@@ -72,6 +82,7 @@ int CursorCount();
 void RefreshPointer(); // after a window shows
 // The caret stops blinking after 10 s without a key, a click or a focus change (CaretRest.cpp).
 void RestCaretWhenIdle();
+void CaretInput(); // a key, a click or a focus change on a control
 void ResetCursorCount();
 int BeepCount();
 

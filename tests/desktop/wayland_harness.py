@@ -176,7 +176,12 @@ class Sway(Compositor):
         env = {"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": self.runtime, "HOME": self.tmp,
                "WLR_BACKENDS": "headless", "WLR_HEADLESS_OUTPUTS": str(len(outputs)),
                "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
-        command = ["sway", "-c", config]
+        # No direct scan-out: the headless back end would show a client's shm buffer itself,
+        # which no monitor's does, and sway 1.7 keeps one flag for all outputs on whether it
+        # scans out, so with a full-screen window on each output it can miss that the second
+        # stopped (as it does for each grim capture) and redraw none of it: the capture then
+        # shows the output's frame from before the window came.
+        command = ["sway", "-D", "noscanout", "-c", config]
         if os.geteuid() == 0:
             user = pwd.getpwnam(TEST_USER)  # made by scripts/setup
             os.chown(self.runtime, user.pw_uid, user.pw_gid)

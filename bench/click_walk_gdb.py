@@ -112,8 +112,8 @@ def running_step(frame):
 
 
 class Counting(gdb.Breakpoint):
-    def __init__(self, spec, line):
-        super().__init__(spec, internal=True)
+    def __init__(self, location, line):
+        super().__init__(location, internal=True)
         self.line = line
         self.firsts = {}
 

@@ -40,6 +40,12 @@ constexpr int kTerminalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTSTP};
 
 using Clock = std::chrono::steady_clock;
 
+// A poll's timeout until the moment, 0 when it has passed.
+int MillisecondsUntil(Clock::time_point at) {
+    return int(
+        std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now()).count()));
+}
+
 // Standard error without stdio: a process forked from one with threads may find a stream's
 // lock taken for good.
 void Say(const char* const parts[]) {
@@ -169,11 +175,9 @@ void CloseOtherFiles(int keep) {
     for (;;) {
         int timeout = -1;
         if (locked) {
-            const auto due = lastPing + kPingOverdue - Clock::now();
-            timeout =
-                int(std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(due).count()));
-            if (timeout == 0)
-                timeout = int(std::chrono::milliseconds(kPingEvery).count()); // checked below
+            timeout = MillisecondsUntil(lastPing + kPingOverdue);
+            if (timeout == 0) // overdue and checked below: checked again a ping period later
+                timeout = int(std::chrono::milliseconds(kPingEvery).count());
         }
         pollfd from{fd, POLLIN, 0};
         const int ready = poll(&from, 1, timeout);
@@ -392,9 +396,7 @@ struct LockGuard::Watch {
             }
             int timeout = -1;
             if (lockedNow && connection >= 0)
-                timeout = int(std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(
-                                                    lastPing + kPingEvery - Clock::now())
-                                                    .count()));
+                timeout = MillisecondsUntil(lastPing + kPingEvery);
             // The guard's answers do not wake the thread (they are read at the next ping);
             // its end does, at once.
             pollfd ready[2] = {{wake[0], POLLIN, 0}, {connection, POLLRDHUP, 0}};

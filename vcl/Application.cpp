@@ -164,7 +164,8 @@ void TApplication::ApplyWindowChanges() {
                 ++it;
             }
         }
-        vcl::System().FlushOverlay();
+        if (vcl::System().OverlayShown()) // a move inside the handler waits for this
+            vcl::System().FlushOverlay();
         const bool shown = TForm::ApplyRecorded(recording.applying, [this] {
             UpdateInputHolds();
             holdsFollowed_ = true;

@@ -59,6 +59,8 @@ public:
     // a form was shown or hidden outside a handler (the first show, the close box).
     void UpdateInputHolds();
     void FormVisibilityChanged();
+    // The rules are being applied, or the apply has applied them: a map needs them not again.
+    bool HoldsDecided() const { return updatingHolds_ || holdsFollowed_; }
 
     // The one place where a handler's window changes reach the window system: when the
     // outermost handler has run to its end, each changed form's window goes to its final state

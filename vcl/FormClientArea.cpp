@@ -55,10 +55,6 @@ void TForm::SetClientHeight(int value) {
     SetHeight(Bordered() ? value + 2 * vcl::kFrame + vcl::kCaption : value);
 }
 
-bool TForm::Scrolls() const {
-    return autoScroll_ && borderStyle_ == bsSizeable;
-}
-
 void TForm::SetAutoScroll(bool value) {
     if (value == autoScroll_)
         return;

@@ -189,7 +189,7 @@ void TForm::ApplyWindowChange(unsigned what) {
         grab_->BorderChanged();
     if (what & kChangeGeometry)
         PlaceWindow();
-    if (what & kChangeScroll)
+    if ((what & kChangeScroll) && HasScrollRange())
         UpdateScrollRange();
     if (what & kChangeVisible)
         ApplyVisibleNow();
@@ -250,7 +250,7 @@ void TForm::StyleRecorded() {
     // is placed as it next shows normal: placed now, that state would keep the new size.
     if ((changes_ & kChangeGeometry) && (visible_ || !(widget_->windowState() & kNotNormal)))
         PlaceWindow();
-    if (changes_ & kChangeScroll)
+    if ((changes_ & kChangeScroll) && HasScrollRange())
         UpdateScrollRange();
 }
 
@@ -324,7 +324,8 @@ void TForm::ShowWindowNow() {
     if (!widget_->isVisible()) {
         if (grab_->AwaitingRelease())
             return; // shown again once the window manager has let go of the window
-        Application->UpdateInputHolds(); // a hold is in place at the map itself
+        if (!Application->HoldsDecided())
+            Application->UpdateInputHolds(); // a hold is in place at the map itself
     }
     applying_ = true;
     ApplySizeConstraints();
@@ -339,8 +340,10 @@ void TForm::ShowWindowNow() {
     shownSerial_ = ++serial;
     applying_ = false;
     vcl::RefreshPointer();
-    ClientResized();
-    FocusOnShow();
+    FitClientArea();
+    // An activation as it came to the front (BringToFront) may have focused the control.
+    if (!activeControl_ || !activeControl_->HasWidget() || !activeControl_->Live()->hasFocus())
+        FocusOnShow();
     grab_->AfterShow();
 }
 
@@ -440,7 +443,15 @@ void TForm::PlaceWindow() {
         return;
     ApplySizeConstraints();
     PlaceClientArea();
-    ClientResized();
+    FitClientArea();
+}
+
+// The client area follows the window's size (FormClientArea.cpp) at once, not only at the
+// window system's resize; one that has it already needs nothing.
+void TForm::FitClientArea() {
+    const QWidget* area = scroll_ ? static_cast<QWidget*>(scroll_) : content_;
+    if (area && area->geometry() != widget_->rect())
+        ClientResized();
 }
 
 void TForm::ApplyPosition() {
@@ -480,10 +491,6 @@ void TForm::WindowStateChanged() {
         windowState_ = wsMaximized;
     else
         windowState_ = wsNormal;
-}
-
-void TForm::WindowExposed() {
-    CatchUpShownSizes(this);
 }
 
 bool TForm::CanClose() {

@@ -89,6 +89,9 @@ public:
     void DoCreate();
 
     QWidget* ClientWidget() const override;
+    // The form's top-level widget, made with the form and living as long, for reading it
+    // (its screen, its visibility); changes go through Live().
+    QWidget* Window() const { return widget_; }
     void MakeControlWidgets() const override { MakeControls(); }
     void KeepFocus(TWinControl* control) override { FocusMovedTo(control); }
 
@@ -112,7 +115,8 @@ public:
     void WindowMoved();        // the window system moved or resized the window
     void ClientResized();      // the client area got a new size
     void WindowStateChanged(); // the user minimized, maximized or restored the window
-    void WindowExposed();      // the window can be seen: it is about to be painted
+    // The window can be seen: it is about to be painted, with the controls' waiting sizes.
+    void WindowExposed() { CatchUpShownSizes(this); }
 
 protected:
     QWidget* CreateWidget() override;
@@ -131,7 +135,7 @@ protected:
     // The window system has the visible window minimised: it comes back as it was before.
     bool MinimizedByWindowSystem() const;
     void RestoreIfMinimized();
-    bool Scrolls() const;
+    bool Scrolls() const { return autoScroll_ && borderStyle_ == bsSizeable; }
     // The parts of the window that a setter changed. Inside a handler they are recorded and
     // applied where the handler ends, so that the window system sees only the final state (a
     // hide after a show maps nothing); outside one at once, each as its setter asks.
@@ -172,6 +176,9 @@ protected:
     void FocusOnShow();
     void MapAgain(bool anew = false);
     void PlaceClientArea();
+    void FitClientArea();
+    // A scroll range to keep: the form scrolls, or did.
+    bool HasScrollRange() const { return scroll_ || Scrolls(); }
 
     String caption_;
     TFormStyle formStyle_ = fsNormal;

@@ -94,7 +94,7 @@ void InputGrab::FitFullScreen() {
     if (!bypassedWindow_)
         return;
     TForm* main = Application ? Application->MainForm() : nullptr;
-    QWidget* board = main ? main->ClientWidget()->window() : window_;
+    QWidget* board = main ? main->Window() : window_;
     const QRect screen = (board->screen() ? board->screen() : window_->screen())->geometry();
     form_.Live()->setGeometry(screen);
     fitted_[0] = screen.x();

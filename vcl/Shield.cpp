@@ -493,7 +493,7 @@ void CoverClicked() {
 }
 
 QScreen* ScreenOf(TForm* form) {
-    QWidget* window = form ? form->ClientWidget()->window() : nullptr;
+    QWidget* window = form ? form->Window() : nullptr;
     QScreen* screen = window ? window->screen() : nullptr;
     return screen ? screen : QGuiApplication::primaryScreen();
 }
@@ -527,18 +527,23 @@ void PlaceCovers() {
     std::vector<QRect> areas;
     for (QScreen* screen : screens)
         areas.push_back(screen->geometry());
-    System().EndOverlay(); // Qt's widgets up to date before anything else reaches Qt
+    if (System().OverlayShown())
+        System().EndOverlay(); // Qt's widgets up to date before anything else reaches Qt
     s.covers.erase(std::remove(s.covers.begin(), s.covers.end(), nullptr), s.covers.end());
     while (s.covers.size() < areas.size())
         s.covers.emplace_back(new Cover(CoverClicked));
+    // A cover bypasses the window manager from its creation: without the top layer it is on
+    // the root already.
+    const bool layered = System().TopLayerTaken();
     for (size_t i = 0; i < s.covers.size(); ++i) {
         Cover* cover = s.covers[i];
         if (i >= areas.size()) {
             cover->hide();
-            System().PutInTopLayer(cover->winId(), false, 0, 0); // not gone with the layer
+            if (layered)
+                System().PutInTopLayer(cover->winId(), false, 0, 0); // not gone with the layer
             continue;
         }
-        if (!wayland)
+        if (!wayland && layered)
             System().PutInTopLayer(cover->winId(), s.period, areas[i].x(), areas[i].y());
         cover->place = areas[i];
         if (wayland) {
@@ -638,8 +643,8 @@ void Settle() {
     else if (!wanted && S().period)
         EndPeriod();
     PlaceCovers();
-    if (!S().period) // the holding windows and the covers are back on the root
-        System().ReleaseTopLayer();
+    if (!S().period && System().TopLayerTaken()) // the holding windows and the covers go back
+        System().ReleaseTopLayer();              // to the root
     if (!OnWayland() || GrabAnswer() >= 0)
         return;
     if (WaylandHolding()) {
@@ -650,7 +655,7 @@ void Settle() {
         System().KeepShortcuts(nullptr);
     } else {
         // The away display without a hold keeps the compositor's shortcuts off where it can.
-        QWidget* away = S().coverForm ? S().coverForm->ClientWidget()->window() : nullptr;
+        QWidget* away = S().coverForm ? S().coverForm->Window() : nullptr;
         System().KeepShortcuts(away && away->isVisible() ? away : nullptr);
     }
 }

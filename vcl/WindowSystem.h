@@ -121,6 +121,9 @@ public:
     // the windows are back on the root.
     virtual bool TakeTopLayer() { return false; }
     virtual void ReleaseTopLayer() {}
+    // Taken and not released yet: until then no window of the program is in it, and neither
+    // the release nor a move back to the root has anything to do.
+    bool TopLayerTaken() const { return topLayerTaken_; }
     // Makes a window a child of the top layer (when taken) or of the root again, at x, y.
     virtual void PutInTopLayer(NativeWindow, bool, int, int) {}
     virtual void OnKeptWindowLost(std::function<void(NativeWindow window, bool destroyed)>) {}
@@ -181,6 +184,9 @@ public:
     // the session itself adds its own steps around these.
     virtual void LockBegins();
     virtual void LockEnds();
+
+protected:
+    bool topLayerTaken_ = false; // kept by the implementation that has a top layer
 
 private:
     class EventCounter;

@@ -519,6 +519,7 @@ bool X11WindowSystem::TakeTopLayer() {
     XFlush(display_);
     composite_ = &c;
     topLayer = layer;
+    topLayerTaken_ = true;
     return true;
 }
 
@@ -549,6 +550,7 @@ void X11WindowSystem::ReleaseTopLayer() {
     composite_->release(display_, topLayer);
     XFlush(display_);
     topLayer = 0;
+    topLayerTaken_ = false;
 }
 
 void X11WindowSystem::PutInTopLayer(NativeWindow window, bool in, int x, int y) {

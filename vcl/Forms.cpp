@@ -321,17 +321,12 @@ void TForm::ShowWindowNow() {
         windowState_ = stateBeforeMinimize_;
     }
     MakeControls();
-    if (!widget_->isVisible()) {
-        if (grab_->AwaitingRelease())
-            return; // shown again once the window manager has let go of the window
-        if (!Application->HoldsDecided())
-            Application->UpdateInputHolds(); // a hold is in place at the map itself
-    }
+    // Shown again once the window manager has let go of the window, with the hold in place.
+    if (!widget_->isVisible() && !grab_->ReadyToMap())
+        return;
     applying_ = true;
     ApplySizeConstraints();
     UpdateTabChain();
-    if (!widget_->isVisible())
-        grab_->BeforeMap();
     ShowInWindowState();
     if (grab_->MapAgainIfNew())
         return;

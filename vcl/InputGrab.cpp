@@ -42,15 +42,31 @@ void InputGrab::Request(bool on) {
 // none, and a window manager clears that property only when it has withdrawn the window; and
 // until it has, it may still unmap the window mapped again bypassing it. So a window just
 // hidden maps again once the window manager has let go of it (its own events say when, at most
-// a second later), and the form's show goes on from there.
-bool InputGrab::AwaitingRelease() {
+// a second later), and the form's show goes on from there. Then the hold rules are applied,
+// unless this pass has applied them already, so that a hold is in place at the map itself, and
+// what the window manager or Qt left of the states from before the hide is forgotten, or the
+// window would get back a full-screen or maximized state.
+bool InputGrab::ReadyToMap() {
     if (awaitingRelease_)
-        return true;
-    if (releaseWaited_)
-        return false; // released, or a second has passed: the show goes on
-    const NativeWindow window = System().NativeIfMade(window_);
-    if (!window || System().Released(window))
         return false;
+    NativeWindow window = System().NativeIfMade(window_);
+    if (!releaseWaited_ && window && !System().Released(window)) {
+        AwaitRelease(window);
+        return false;
+    }
+    if (!Application->HoldsDecided()) {
+        Application->UpdateInputHolds();
+        window = System().NativeIfMade(window_); // a rule may have made it
+    }
+    // A window not made yet has nothing stale on it; making it here, ahead of Qt's show, puts
+    // a window shown for the first time off its place.
+    if (window)
+        System().ForgetWindowState(window);
+    SyncBypass();
+    return true;
+}
+
+void InputGrab::AwaitRelease(NativeWindow window) {
     awaitingRelease_ = true;
     QPointer<QWidget> alive = window_; // goes after the form and this
     System().WhenReleased(window, [this, alive] {
@@ -61,18 +77,12 @@ bool InputGrab::AwaitingRelease() {
         showWhenReleased_();
         releaseWaited_ = false;
     });
-    return true;
-}
-
-void InputGrab::BeforeMap() {
-    ForgetStaleWindowState();
-    SyncBypass();
 }
 
 // Qt's xcb backend makes the window anew at the map when its stay-on-top hint has changed; the
 // new one is the window manager's, and maps again bypassing it.
-bool InputGrab::MapAgainIfNew() {
-    if (!bypassedWindow_ || remapping_ || System().Native(window_) == bypassedWindow_)
+bool InputGrab::MapAgainIfMadeAnew() {
+    if (remapping_ || System().Native(window_) == bypassedWindow_)
         return false;
     remapping_ = true;
     mapAgain_(false);
@@ -90,9 +100,7 @@ void InputGrab::Remake() {
 
 // No window manager sizes a window that bypasses it. A full-screen holding window covers the
 // monitor of the main window, where the user left the board.
-void InputGrab::FitFullScreen() {
-    if (!bypassedWindow_)
-        return;
+void InputGrab::FitBypassed() {
     TForm* main = Application ? Application->MainForm() : nullptr;
     QWidget* board = main ? main->Window() : window_;
     const QRect screen = (board->screen() ? board->screen() : window_->screen())->geometry();
@@ -120,19 +128,6 @@ void InputGrab::Activate() {
         System().Focus(bypassedWindow_);
     else
         form_.Live()->activateWindow();
-}
-
-// Mapping the window again ends its grab: asked for at every show while requested.
-void InputGrab::AfterShow() {
-    Start();
-}
-
-void InputGrab::AfterHide() {
-    Drop();
-}
-
-void InputGrab::BorderChanged() {
-    ApplyBypass();
 }
 
 // ---- Bypassing the window manager ------------------------------------------------------------
@@ -188,15 +183,6 @@ void InputGrab::SyncBypass() {
         }
         bypassedWindow_ = 0;
     }
-}
-
-// Before a hidden window maps again, once the window manager has let go of it (AwaitingRelease):
-// what it or Qt left of the states from before the hide is forgotten, or the window would get
-// back a full-screen or maximized state.
-void InputGrab::ForgetStaleWindowState() {
-    // A window not made yet has nothing stale on it; making it here, ahead of Qt's show, puts
-    // a window shown for the first time off its place.
-    System().ForgetWindowState(System().NativeIfMade(window_));
 }
 
 // ---- The hold ------------------------------------------------------------------------------

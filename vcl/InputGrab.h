@@ -57,17 +57,36 @@ public:
     // A hold asked for while the form is hidden joins the period at once.
     void SetHoldsWhileHidden(bool on) { holdsWhileHidden_ = on; }
 
-    // The form's moments.
-    bool AwaitingRelease(); // a hidden window the window manager still has: the show waits
-    void BeforeMap();       // the window is about to map
-    bool MapAgainIfNew();   // Qt has shown it: a window made anew at the map maps again bypassing
-    void FitFullScreen();   // a borderless window has been shown full screen
-    void ScreensChanged();  // a monitor came, went or changed its size
-    void Activate();        // the form wants to be the active window
-    void AfterShow();       // the window is on screen
-    void AfterHide();       // the window has gone
-    void BorderChanged();   // the border style changed
-    void Remake();          // another client destroyed the window: a new one maps in its place
+    // The form's moments. Beyond a hidden window's map, which waits for the window manager
+    // and applies the hold rules (ReadyToMap: false while the show waits), and the activation,
+    // the grab has a part only in a form that asks for the hold or whose window bypasses the
+    // window manager: read inline, the other moments cost such a form nothing.
+    bool ReadyToMap();
+    // Qt has shown it: a window made anew at the map maps again bypassing.
+    bool MapAgainIfNew() { return bypassedWindow_ && MapAgainIfMadeAnew(); }
+    // A borderless window has been shown full screen.
+    void FitFullScreen() {
+        if (bypassedWindow_)
+            FitBypassed();
+    }
+    void ScreensChanged(); // a monitor came, went or changed its size
+    void Activate();       // the form wants to be the active window
+    // The window is on screen: mapping it again ended its grab, asked for again.
+    void AfterShow() {
+        if (requested_)
+            Start();
+    }
+    // The window has gone.
+    void AfterHide() {
+        if (Engaged())
+            Drop();
+    }
+    // The border style changed.
+    void BorderChanged() {
+        if (Engaged())
+            ApplyBypass();
+    }
+    void Remake(); // another client destroyed the window: a new one maps in its place
 
     // For the program's hold (Shield): its state now, the form's window, the native window
     // made to bypass the window manager (0 when none).
@@ -80,10 +99,13 @@ public:
     QRect Fitted() const;
 
 private:
+    bool Engaged() const { return requested_ || bypassedWindow_; }
     bool Bypasses() const;
     void ApplyBypass();
     void SyncBypass();
-    void ForgetStaleWindowState();
+    void AwaitRelease(NativeWindow window);
+    bool MapAgainIfMadeAnew();
+    void FitBypassed();
     void Start();
     void Drop();
 

@@ -171,7 +171,7 @@ void TApplication::ApplyWindowChanges() {
             holdsFollowed_ = true;
         });
         // The hold began before the maps; what it shows of the windows follows them now.
-        if (shown)
+        if (shown && vcl::shield::Unsettled())
             vcl::shield::Settle();
         holdsFollowed_ = false;
         recording.applying.clear();
@@ -246,10 +246,13 @@ void TApplication::UpdateInputHolds() {
         return;
     updatingHolds_ = true;
     const std::vector<TForm*> forms = holdingForms_;
+    coverAsks_.clear();
     for (TForm* form : forms)
-        form->ApplyHoldRule();
-    // Only now may the hold end: a form that let go may have handed over to another.
-    vcl::shield::Settle();
+        form->ApplyHoldRule(&coverAsks_);
+    // Only now may the hold end: a form that let go may have handed over to another. The
+    // covers' asks go with it, in one call, and none when nothing is to settle.
+    if (vcl::shield::Unsettled(coverAsks_))
+        vcl::shield::Settle(coverAsks_);
     updatingHolds_ = false;
 }
 

@@ -7,6 +7,9 @@
 #include <vector>
 
 class TForm;
+namespace vcl::shield {
+struct CoverAsk;
+}
 
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 
@@ -82,6 +85,7 @@ private:
     bool updatingHolds_ = false;
     bool applyingChanges_ = false;
     bool holdsFollowed_ = false; // the apply has applied the rules: the maps need not again
+    std::vector<vcl::shield::CoverAsk> coverAsks_; // the rules' asks for the covers, kept
 };
 
 extern TApplication* Application;

@@ -545,10 +545,15 @@ void TForm::CoverScreensWhile(std::function<bool()> rule, TControl* clickTarget)
     ApplyHoldRule();
 }
 
-void TForm::ApplyHoldRule() {
+void TForm::ApplyHoldRule(std::vector<vcl::shield::CoverAsk>* asks) {
     try {
-        if (coverRule_)
-            vcl::shield::SetCover(this, coverTarget_, coverRule_());
+        if (coverRule_) {
+            const vcl::shield::CoverAsk ask{this, coverTarget_, coverRule_()};
+            if (asks)
+                asks->push_back(ask); // with the settle that follows
+            else
+                vcl::shield::SetCover(ask.form, ask.clickTarget, ask.on);
+        }
         if (holdRule_)
             SetInputGrab(holdRule_());
     } catch (const std::exception& e) {

@@ -6,6 +6,11 @@
 #include "vcl/InputGrab.h"
 
 #include <memory>
+#include <vector>
+
+namespace vcl::shield {
+struct CoverAsk;
+}
 
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -72,7 +77,9 @@ public:
     // whileHidden: the hold counts while the form is hidden too (then the period and its
     // covers hold the input for it), not only from its next show.
     void HoldInputWhile(std::function<bool()> rule, bool whileHidden = false);
-    void ApplyHoldRule(); // for TApplication, with the cover rule
+    // For TApplication, with the cover rule: its ask goes to asks, for the shield's settle,
+    // or without asks to the shield at once.
+    void ApplyHoldRule(std::vector<vcl::shield::CoverAsk>* asks = nullptr);
 
     // While the rule holds, every monitor but the form's own is black, as the form's own
     // full-screen look is; a click on that black is a click on clickTarget. Followed at the

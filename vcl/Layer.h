@@ -17,6 +17,7 @@
 #include <vector>
 
 class QObject;
+class QScreen;
 class TControl;
 class TForm;
 class TPopupMenu;
@@ -63,6 +64,14 @@ public:
     // by its own file (vcl/Shield.cpp, vcl/ScreenBlanking.cpp), which alone knows its parts.
     shield::State& Shield();
     blanking::State& Blanking();
+    // The hold as its last settle left it, kept by vcl/Shield.cpp and read inline
+    // (shield::Unsettled), so that a pass calls the shield only with something to settle.
+    struct HoldStanding {
+        TForm* coverForm = nullptr;       // whose rule covers the other monitors
+        TControl* clickTarget = nullptr;  // what a click on a cover is
+        QScreen* coveredScreen = nullptr; // the covering form's monitor, left free
+        bool unsettled = false;           // a form joined or left the hold, a cover rule changed
+    } hold;
 
     // Test hooks, set only through vcl/testing/ (vcl_testing): the window system's answer to a
     // grab, -1 for its own, 0 for a refusal and 1 for a grant.

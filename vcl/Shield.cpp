@@ -88,15 +88,12 @@ struct State {
     // When the grab was last had, and how many events had reached the program before it.
     long long grabbedAt = 0;
     unsigned long eventsAtGrab = 0;
-    TForm* coverForm = nullptr;
-    TControl* clickTarget = nullptr;
     std::vector<QPointer<Cover>> covers;
     bool screensWatched = false;
     long screensSerial = 0;
     // What the covers were last put for: nothing to do while it stands.
     bool coveredPeriod = false;
     TForm* coveredForm = nullptr;
-    QScreen* coveredScreen = nullptr;
     long coveredSerial = -1;
     bool coveredHolding = false;
     // Failing closed: the focus had since the session's lock last took over, the timer that
@@ -113,6 +110,10 @@ namespace {
 
 State& S() {
     return TheLayer().Shield();
+}
+
+Layer::HoldStanding& H() {
+    return TheLayer().hold;
 }
 
 // The testing seam's answer to a grab, -1 for the window system's own.
@@ -149,9 +150,9 @@ protected:
             [[fallthrough]];
         case QEvent::MouseButtonRelease:
             // The click on the black: the session's lock first, then the lock window.
-            if (FailingClosed() && S().clickTarget &&
+            if (FailingClosed() && H().clickTarget &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-                ControlOf(object) == S().clickTarget)
+                ControlOf(object) == H().clickTarget)
                 TakeOver();
             [[fallthrough]];
         case QEvent::KeyPress:
@@ -283,7 +284,7 @@ InputGrab* Front() {
 // that bypass the window manager, the one shown last on top.
 void UpdateStacking() {
     std::vector<KeptWindow> windows;
-    if (S().period || S().coverForm) {
+    if (S().period || H().coverForm) {
         for (const QPointer<Cover>& cover : S().covers)
             if (cover && cover->isVisible())
                 windows.push_back({cover->winId(), cover->place.x(), cover->place.y(),
@@ -305,7 +306,7 @@ void PlaceCovers();
 // made anew, unless the program has let go of it meanwhile.
 void WindowLost(NativeWindow window, bool destroyed) {
     State& s = S();
-    if (!s.period && !s.coverForm)
+    if (!s.period && !H().coverForm)
         return;
     for (QPointer<Cover>& cover : s.covers) {
         if (!cover || cover->winId() != window || !cover->isVisible())
@@ -485,17 +486,11 @@ void WatchScreens() {
 
 void CoverClicked() {
     // Only outside the lock window: over it the covers take no input.
-    if (S().coverForm && S().clickTarget) {
+    if (H().coverForm && H().clickTarget) {
         if (FailingClosed())
             TakeOver();
-        S().clickTarget->UserClick();
+        H().clickTarget->UserClick();
     }
-}
-
-QScreen* ScreenOf(TForm* form) {
-    QWidget* window = form ? form->Window() : nullptr;
-    QScreen* screen = window ? window->screen() : nullptr;
-    return screen ? screen : QGuiApplication::primaryScreen();
 }
 
 // Over every monitor during a hold; outside one, over every monitor but the covering form's.
@@ -503,20 +498,21 @@ QScreen* ScreenOf(TForm* form) {
 // alone, each full screen on its own, and during the compositor's hold its surfaces cover.
 void PlaceCovers() {
     State& s = S();
-    QScreen* own = s.coverForm ? ScreenOf(s.coverForm) : nullptr;
+    Layer::HoldStanding& h = H();
+    QScreen* own = h.coverForm ? ScreenOf(h.coverForm) : nullptr;
     const bool wayland = OnWayland();
     const bool holding = WaylandHolding();
-    if (s.coveredPeriod == s.period && s.coveredForm == s.coverForm && s.coveredScreen == own &&
+    if (s.coveredPeriod == s.period && s.coveredForm == h.coverForm && h.coveredScreen == own &&
         s.coveredSerial == s.screensSerial && s.coveredHolding == holding)
         return;
     s.coveredPeriod = s.period;
-    s.coveredForm = s.coverForm;
-    s.coveredScreen = own;
+    s.coveredForm = h.coverForm;
+    h.coveredScreen = own;
     s.coveredSerial = s.screensSerial;
     s.coveredHolding = holding;
 
     std::vector<QScreen*> screens;
-    if (!holding && (s.period || s.coverForm)) {
+    if (!holding && (s.period || h.coverForm)) {
         WatchScreens();
         QScreen* ownOnWayland =
             own ? own : ScreenOf(Application ? Application->MainForm() : nullptr);
@@ -591,6 +587,7 @@ void Join(InputGrab* member) {
     auto& members = S().members;
     if (std::find(members.begin(), members.end(), member) == members.end()) {
         members.push_back(member);
+        H().unsettled = true;
         if (S().membersChanged)
             S().membersChanged();
     }
@@ -602,6 +599,7 @@ void Leave(InputGrab* member) {
     auto it = std::find(members.begin(), members.end(), member);
     if (it != members.end()) {
         members.erase(it);
+        H().unsettled = true;
         S().handOverAt = SteadyMs();
         if (S().membersChanged)
             S().membersChanged();
@@ -627,16 +625,22 @@ void Shown(InputGrab* member) {
 }
 
 void SetCover(TForm* form, TControl* clickTarget, bool on) {
-    if (on) {
-        S().coverForm = form;
-        S().clickTarget = clickTarget;
-    } else if (S().coverForm == form) {
-        S().coverForm = nullptr;
-        S().clickTarget = nullptr;
-    }
+    Layer::HoldStanding& h = H();
+    if (!Asks(h, {form, clickTarget, on}))
+        return;
+    h.coverForm = on ? form : nullptr;
+    h.clickTarget = on ? clickTarget : nullptr;
+    h.unsettled = true;
+}
+
+void Settle(const std::vector<CoverAsk>& asks) {
+    for (const CoverAsk& ask : asks)
+        SetCover(ask.form, ask.clickTarget, ask.on);
+    Settle();
 }
 
 void Settle() {
+    H().unsettled = false; // what comes up from here on is settled again
     const bool wanted = !S().members.empty();
     if (wanted && !S().period)
         BeginPeriod();
@@ -655,7 +659,7 @@ void Settle() {
         System().KeepShortcuts(nullptr);
     } else {
         // The away display without a hold keeps the compositor's shortcuts off where it can.
-        QWidget* away = S().coverForm ? S().coverForm->Window() : nullptr;
+        QWidget* away = H().coverForm ? H().coverForm->Window() : nullptr;
         System().KeepShortcuts(away && away->isVisible() ? away : nullptr);
     }
 }

@@ -12,7 +12,14 @@
 // display, which doubles as a screen saver); a click on such a cover is a click on a control
 // the form names. Covers follow monitors that come, go or change their size.
 
+#include "vcl/Forms.h"
 #include "vcl/InputGrab.h"
+#include "vcl/Layer.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <vector>
 
 class TControl;
 
@@ -28,10 +35,46 @@ void Shown(InputGrab* member);
 // A form's rule for covering the other monitors holds (on) or not; a click on a cover is then a
 // click on clickTarget.
 void SetCover(TForm* form, TControl* clickTarget, bool on);
+struct CoverAsk {
+    TForm* form;
+    TControl* clickTarget;
+    bool on;
+};
 
-// After every update of the forms' rules: begins or ends the period, puts the covers where
-// they belong. Costs nothing when nothing changed.
+// After every update of the forms' rules, with what their cover rules asked, in the order they
+// were applied: begins or ends the period, puts the covers where they belong. Without asks, as
+// the rules stand (a monitor changed, the windows were shown).
+void Settle(const std::vector<CoverAsk>& asks);
 void Settle();
+
+// The monitor a form's window is on (the primary one while it has none).
+inline QScreen* ScreenOf(const TForm* form) {
+    const QWidget* window = form ? form->Window() : nullptr;
+    QScreen* screen = window ? window->screen() : nullptr;
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// The ask changes the cover that stands.
+inline bool Asks(const Layer::HoldStanding& h, const CoverAsk& ask) {
+    return ask.on ? ask.form != h.coverForm || ask.clickTarget != h.clickTarget
+                  : ask.form == h.coverForm;
+}
+
+// Whether a settle has anything to do, read where it would be called: a form joined or left
+// the hold, a cover rule asks for another cover, the covering form's window is on another
+// monitor than its covers left free; and always on Wayland, whose hold surfaces show the window
+// in front anew after each pass.
+inline bool Unsettled() {
+    const Layer::HoldStanding& h = TheLayer().hold;
+    return h.unsettled || System().Kind() == Platform::Wayland ||
+           (h.coverForm && ScreenOf(h.coverForm) != h.coveredScreen);
+}
+inline bool Unsettled(const std::vector<CoverAsk>& asks) {
+    for (const CoverAsk& ask : asks)
+        if (Asks(TheLayer().hold, ask))
+            return true;
+    return Unsettled();
+}
 
 // Told whenever a form joins or leaves the period (the application object follows the holds
 // at the next turn of the event loop).

@@ -1,6 +1,7 @@
 """Measures the program against its floors and writes bench/RESULTS.md.
 
-    /usr/bin/python3 bench/run_bench.py [--build DIR] [--start-rounds N] [--rounds N] [--quick]
+    /usr/bin/python3 bench/run_bench.py [--build DIR] [--start-rounds N] [--away-rounds N]
+                                        [--rounds N] [--quick]
 
 Every measure runs the program and its floors interleaved, run by run, on the same X server,
 so that what the machine is doing meanwhile falls on all of them alike; each figure is the
@@ -22,7 +23,9 @@ in nanoseconds) is taken over 10 s. The Xlib floor (bench/xlib_floor.c) runs the
 turns with the program. Ticks per second are counted from outside: the box moves one pixel per
 tick in each direction along a known bouncing path, so its place on the screen at the start
 and at the end of the window (each read twice, a few ticks apart, to know the directions)
-gives the number of ticks in between.
+gives the number of ticks in between. Nine rounds; the ratio is taken twice, as the program's
+median over the floor's and as the median of each round's program over the floor beside it
+(the machine's speed drifts from round to round), and the target holds for both.
 
 Lock window waiting: the same Xvfb, the program with a stored password, the away display
 clicked away to the lock window, untouched, in turns with a full-screen Qt window whose focused
@@ -746,7 +749,8 @@ def spread(values, scale, digits):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--rounds", type=int, default=5, help="away display runs (each)")
+    parser.add_argument("--rounds", type=int, default=5, help="lock window idle runs (each)")
+    parser.add_argument("--away-rounds", type=int, default=9, help="away display runs (each)")
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--start-rounds", type=int, default=15)
     parser.add_argument("--first-rounds", type=int, default=7,
@@ -757,6 +761,7 @@ def main():
     args = parser.parse_args()
     if args.quick:
         args.rounds, args.seconds, args.start_rounds, args.lock_runs = 1, 4.0, 3, 3
+        args.away_rounds = 1
         args.first_rounds = 1
 
     args.build = os.path.abspath(args.build)  # the programs run in their own folders
@@ -795,8 +800,8 @@ def main():
         binary = os.path.join(args.build, "morivan")
         floor = os.path.join(bench, "xlib_floor")
         try:
-            for i in range(args.rounds):
-                print("away display: round %d of %d ..." % (i + 1, args.rounds), flush=True)
+            for i in range(args.away_rounds):
+                print("away display: round %d of %d ..." % (i + 1, args.away_rounds), flush=True)
                 turns = [("floor", lambda: away_floor(server, floor, args.seconds)),
                          ("program", lambda: away_program(server, binary, args.seconds))]
                 for kind, measure in (turns if i % 2 == 0 else turns[::-1]):
@@ -832,7 +837,11 @@ def main():
 
     away_prog = [total(r) for r in rounds["program"]]
     away_floor_s = [total(r) for r in rounds["floor"]]
-    away_ratio = med(away_prog) / med(away_floor_s)
+    # The machine's speed drifts between rounds: each round's program against the floor
+    # measured beside it, as well as the medians of all rounds. The target holds for both.
+    away_median_ratio = med(away_prog) / med(away_floor_s)
+    away_paired = med([p / f for p, f in zip(away_prog, away_floor_s)])
+    away_ratio = max(away_median_ratio, away_paired)
     ticks = med([r["ticks_per_s"] for r in rounds["program"]])
     floor_ticks = med([r["ticks_per_s"] for r in rounds["floor"]])
     wall_ratio = med(frames("program", True)) / med(frames("board", True))
@@ -881,9 +890,11 @@ def main():
         "| measure | program | bare Qt window | board's text, plain Qt | captions measured by"
         " hand | Xlib | ratio | target | met |",
         "|---|---|---|---|---|---|---|---|---|",
-        "| away display, CPU over %g s, program + X server | %.3f s | | | | %.3f s | %.2fx |"
-        " <= %.1fx Xlib | %s |" % (seconds, med(away_prog), med(away_floor_s), away_ratio,
-                                   TARGETS["away"], verdict(ok["away"])),
+        "| away display, CPU over %g s, program + X server (ratio: of the medians; the median"
+        " of each round's) | %.3f s | | | | %.3f s | %.2fx; %.2fx |"
+        " <= %.1fx Xlib (both) | %s |" % (seconds, med(away_prog), med(away_floor_s),
+                                          away_median_ratio, away_paired, TARGETS["away"],
+                                          verdict(ok["away"])),
         "| away display, ticks per second | %.1f | | | | %.1f | | >= %g | %s |" % (
             ticks, floor_ticks, TARGETS["ticks"], verdict(ok["ticks"])),
     ]
@@ -1008,13 +1019,13 @@ def main():
         % seconds,
         "",
         "| run | program | its X server | WM | ticks/s | Xlib floor | its X server | WM |"
-        " ticks/s |",
-        "|---|---|---|---|---|---|---|---|---|",
+        " ticks/s | ratio |",
+        "|---|---|---|---|---|---|---|---|---|---|",
     ]
     for i, (p, f) in enumerate(zip(rounds["program"], rounds["floor"])):
-        lines.append("| %d | %.3f | %.3f | %.3f | %.1f | %.3f | %.3f | %.3f | %.1f |" % (
+        lines.append("| %d | %.3f | %.3f | %.3f | %.1f | %.3f | %.3f | %.3f | %.1f | %.2fx |" % (
             i + 1, p["client"], p["server"], p.get("wm", 0), p["ticks_per_s"], f["client"],
-            f["server"], f.get("wm", 0), f["ticks_per_s"]))
+            f["server"], f.get("wm", 0), f["ticks_per_s"], total(p) / total(f)))
     lines += [
         "",
         "Lock: %d checks of the right password against a verifier made by the program;"

@@ -4,6 +4,7 @@
 #include "support/Files.h"
 #include "support/TempHome.h"
 #include "vcl/core/LockGuard.h"
+#include "vcl/testing/Seam.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,32 @@ TEST_F(LockGuardTest, AKilledGuardIsReplacedAtOnceByOneThatKnowsTheLock) {
     EXPECT_NE(text.find("lock's guard (process " + std::to_string(first) + ") has ended"),
               std::string::npos)
         << text;
+}
+
+// A fresh copy of the program that ends as it starts (the program run under a loader or a
+// tool, which /proc/self/exe names) gives way to a fork that stays and locks the session: one
+// replacement and one line, not a copy after a copy.
+TEST_F(LockGuardTest, ACopyThatCannotBeTheGuardGivesWayToAFork) {
+    struct Copy {
+        Copy() { vcl::seam::SetGuardProgram("/bin/true"); }
+        ~Copy() { vcl::seam::SetGuardProgram(nullptr); }
+    } copy;
+    CapturedStderr err(home_.Root() / "stderr");
+    vcl::LockGuard guard;
+    ASSERT_TRUE(guard.Start());
+    const int first = guard.Pid();
+    ASSERT_TRUE(WaitFor([&] { return guard.Pid() != first; }, std::chrono::milliseconds(500)))
+        << "the copy was not replaced";
+    const int fork = guard.Pid();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(guard.Pid(), fork);
+    EXPECT_EQ(kill(fork, 0), 0);
+    guard.SetLocked(true);
+    guard.Close();
+    AwaitGuard(guard);
+    EXPECT_EQ(Calls(), "locked\n");
+    const std::string text = err.Text();
+    EXPECT_EQ(Lines(text), 1u) << text;
 }
 
 // A stopped guard could not lock anything: the program locks the session itself as soon as

@@ -1,5 +1,7 @@
 #include "vcl/core/LockGuard.h"
 
+#include "vcl/testing/Seam.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -39,6 +41,13 @@ constexpr auto kPingOverdue = std::chrono::milliseconds(1200);
 constexpr int kTerminalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTSTP};
 
 using Clock = std::chrono::steady_clock;
+
+// A fresh copy of the program that ends sooner than this after its start is taken for one that
+// cannot be a guard here.
+constexpr auto kQuickEnd = std::chrono::seconds(1);
+
+// What a fresh copy of the program runs: this very program, whatever its path now.
+const char* gGuardProgram = "/proc/self/exe";
 
 // A poll's timeout until the moment, 0 when it has passed.
 int MillisecondsUntil(Clock::time_point at) {
@@ -264,8 +273,7 @@ bool SpawnGuard(int end, pid_t program, bool locked, pid_t& child) {
     bool ok = posix_spawn_file_actions_adddup2(&actions, end, 3) == 0;
     char name[] = "morivan-guard";
     char* argv[] = {name, nullptr};
-    ok = ok &&
-         posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environment.data()) == 0;
+    ok = ok && posix_spawn(&child, gGuardProgram, &actions, nullptr, argv, environment.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     return ok;
 }
@@ -311,6 +319,9 @@ struct LockGuard::Watch {
     bool closing = false;
     int wake[2] = {-1, -1};
     std::thread thread;
+    bool fresh = false;      // the guard now is a fresh copy of the program, not a fork
+    bool copiesFail = false; // fresh copies end as they start: forks from now on
+    Clock::time_point startedAt{};
 
     // Forks a guard that knows the state of the lock. Called with the mutex held.
     bool Fork() {
@@ -321,8 +332,9 @@ struct LockGuard::Watch {
             return false;
         const pid_t program = getpid();
         pid_t child = -1;
-        // Without /proc, a fork of the program is the guard.
-        if (!SpawnGuard(ends[1], program, locked, child)) {
+        // Without /proc, or where a fresh copy cannot be a guard, a fork of the program is.
+        fresh = !copiesFail && SpawnGuard(ends[1], program, locked, child);
+        if (!fresh) {
             child = fork();
             if (child < 0) {
                 close(ends[0]);
@@ -337,6 +349,7 @@ struct LockGuard::Watch {
         close(ends[1]);
         fd = ends[0];
         pid = child;
+        startedAt = Clock::now();
         return true;
     }
 
@@ -348,6 +361,11 @@ struct LockGuard::Watch {
         {
             std::lock_guard<std::mutex> hold(mutex);
             old = pid;
+            // A copy that ended as it started is not this program's guard (the program runs
+            // under a loader or a tool, which /proc/self/exe names): a fork replaces it, and
+            // the copies do not follow one another without end.
+            if (fresh && Clock::now() - startedAt < kQuickEnd)
+                copiesFail = true;
             close(fd);
             fd = -1;
             forked = Fork();
@@ -548,3 +566,7 @@ void StartLockGuard() {
 }
 
 } // namespace vcl
+
+void vcl::seam::SetGuardProgram(const char* path) {
+    vcl::gGuardProgram = path ? path : "/proc/self/exe";
+}

@@ -1,9 +1,9 @@
 #pragma once
 // The lock's guard: a process of its own, started once the board is on the screen (a fresh
 // copy of the program that turns into the guard before its main; a fork where /proc is
-// missing), which locks the desktop's own session when the program ends while its screen is
-// locked (a crash, a kill from another terminal, running out of memory), so that the lock
-// fails closed. No Qt here.
+// missing or such a copy ends as it starts), which locks the desktop's own session when the
+// program ends while its screen is locked (a crash, a kill from another terminal, running out
+// of memory), so that the lock fails closed. No Qt here.
 //
 // The program tells it one byte when the lock starts and one when it ends; the end of the
 // program closes the connection. The guard then runs, only if the lock was on, the desktop's

@@ -19,4 +19,8 @@ int CoverCount();
 // The caret rests after this many milliseconds without input instead of 10 s.
 void SetCaretRestAfter(int ms);
 
+// What a fresh copy of the program as the lock's guard runs instead of the program itself
+// (nullptr: the program again).
+void SetGuardProgram(const char* path);
+
 } // namespace vcl::seam

@@ -6,6 +6,7 @@
 #include "vcl/StdCtrls.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -42,12 +43,13 @@ bool ControlFilter::eventFilter(QObject* object, QEvent* event) {
     case QEvent::Polish:
     case QEvent::Show:
         if (object == control->widget_) {
-            unsigned what = TControl::kWaitingFont | TControl::kWaitingText;
+            // A memo's editor lays out its text that waits itself, after this.
+            unsigned what = TControl::kWaitingFont;
             // A size is measured for the first painting, as the window is exposed (or when it
             // is read): a window's first map then waits for no font.
             if (event->type() == QEvent::Show)
-                what = WindowExposed(widget) ? TControl::kWaiting
-                                             : TControl::kWaiting & ~TControl::kWaitingSize;
+                what = TControl::kWaiting & ~TControl::kWaitingText &
+                       (WindowExposed(widget) ? ~0u : ~unsigned(TControl::kWaitingSize));
             control->CatchUp(what);
         }
         return false;
@@ -135,6 +137,8 @@ TControl::~TControl() {
     if (parent_) {
         if (TWinControl* window = WindowOf(); window && window->FocusKept() == this)
             window->KeepFocus(nullptr);
+        if (const int waiting = WaitingHere())
+            CountInContainers(-waiting);
         auto& list = parent_->controls_;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         parent_ = nullptr;
@@ -166,7 +170,7 @@ void TControl::CatchUp(unsigned what) const {
     for (unsigned bit = 1; bit && (waiting_ & what); bit <<= 1) {
         if (!(waiting_ & what & bit))
             continue;
-        waiting_ &= ~bit;
+        Unwait(bit);
         if (bit & kRecorded)
             self->ApplyRecorded(bit);
         else
@@ -187,7 +191,7 @@ void TControl::ApplyRecorded(unsigned what) {
     if (what & kRecordedColor)
         ApplyColor();
     if (what & kRecordedFont) {
-        waiting_ &= ~kWaitingFont;
+        Unwait(kWaitingFont);
         ApplyFont();
     }
     if (what & kRecordedEnabled)
@@ -236,8 +240,8 @@ void TControl::ApplyWaiting(unsigned bit) {
         ApplyFont();
 }
 
-QWidget* TControl::Widget() const {
-    EnsureWidget();
+QWidget* TControl::SyncedWidget() const {
+    MakeWidget();
     SyncWidget();
     return widget_;
 }
@@ -246,35 +250,12 @@ void TControl::EndOverlay() {
     vcl::System().EndOverlay();
 }
 
-TWinControl* TControl::WindowOf() const {
-    const TControl* top = this;
-    while (top->parent_)
-        top = top->parent_;
-    return top->isWindow_ ? static_cast<TWinControl*>(const_cast<TControl*>(top)) : nullptr;
-}
-
-TWinControl* TControl::HomeWindow() const {
-    if (TWinControl* window = WindowOf())
-        return window;
-    auto* owner = dynamic_cast<TWinControl*>(Owner());
-    return owner && owner->IsWindow() ? owner : nullptr;
-}
-
-bool TControl::WidgetWaits() const {
-    if (widget_)
-        return false;
-    if (WaitsForShow())
-        return true;
-    const TWinControl* window = HomeWindow();
-    return window && window != this && window->ControlWidgetsWait();
-}
-
 void TControl::MakeWidgetUnlessWaiting() {
     if (!WidgetWaits())
         EnsureWidget();
 }
 
-void TControl::EnsureWidget() const {
+void TControl::MakeWidget() const {
     if (widget_)
         return;
     auto* self = const_cast<TControl*>(this);
@@ -286,11 +267,14 @@ void TControl::EnsureWidget() const {
     }
     widget_ = self->CreateWidget();
     QWidget* widget = Live();
+    // A scrolling widget's clicks arrive on its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+        vcl::WatchMouse(area->viewport(), self);
+    TabChainChanged();
     vcl::RegisterWidget(widget, self);
     widget->setObjectName(ToQ(Name()));
     widget->setAttribute(Qt::WA_NoMousePropagation);
     widget->installEventFilter(Filter());
-    self->WidgetCreated();
     self->ApplyFont();
     self->ApplyColor();
     self->ApplyEnabled();
@@ -313,6 +297,7 @@ void TControl::PlaceOnParent() {
     QWidget* client = parent_->ClientWidget();
     QWidget* widget = Live();
     widget->setParent(client);
+    TabChainChanged();
     ApplyGeometry();
     if (IsGraphic()) {
         if (QWidget* lowest = LowestWindowed(client, widget))
@@ -320,7 +305,7 @@ void TControl::PlaceOnParent() {
     }
 }
 
-void TWinControl::CatchUpShownSizes(const TWinControl* container) {
+void TWinControl::CatchUpShownSizesInside(const TWinControl* container) {
     for (TControl* child : container->controls_) {
         if (child->Waits(kWaitingSize) && child->widget_ && child->widget_->isVisible())
             child->CatchUp(kWaitingSize);
@@ -347,11 +332,16 @@ void TControl::NameChanged() {
 void TControl::SetParent(TWinControl* parent) {
     if (parent == parent_)
         return;
+    const int waiting = WaitingHere();
     if (parent_) {
+        TabChainChanged();
+        CountInContainers(-waiting);
         auto& list = parent_->controls_;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
     parent_ = parent;
+    CountInContainers(waiting);
+    TabChainChanged();
     auto* win = dynamic_cast<TWinControl*>(this);
     if (parent_) {
         if (win && win->tabOrder_ < 0) {
@@ -439,8 +429,16 @@ void TControl::SetVisible(bool value) {
 
 void TControl::ApplyVisible() {
     QWidget* widget = Live();
-    if (!widget)
+    if (!widget) {
+        // A widget that waited for the control's show is made now, shown as it is placed.
+        if (visible_ && !WidgetWaits()) {
+            EnsureWidget();
+            if (TWinControl* window = WindowOf();
+                window && window->tabChainStale_ && !window->ControlWidgetsWait())
+                TWinControl::OrderTabChain(window);
+        }
         return;
+    }
     if (!parent_)
         widget->hide();
     else if (!visible_)
@@ -517,13 +515,12 @@ void TControl::ParentFontChanged() {
     settingParentFont_ = false;
 }
 
-void TControl::FontChanged() {
-    if (!settingParentFont_)
-        parentFont_ = false;
+void TControl::FollowFont() {
     if (!widget_ || !widget_->isVisible()) {
         if (widget_) // a widget made later takes the font as it is made
             Wait(kWaitingFont);
-        FontWaiting();
+        if (sizesToFont_)
+            FontWaiting();
     } else {
         Changed(kRecordedFont);
     }
@@ -588,6 +585,8 @@ TWinControl::~TWinControl() {
     DestroyComponents();
     // Children owned elsewhere outlive this container: keep their widgets out of its deletion.
     for (TControl* child : controls_) {
+        if (const int waiting = child->WaitingHere())
+            child->CountInContainers(-waiting);
         child->parent_ = nullptr;
         if (QWidget* widget = child->Live())
             widget->setParent(nullptr);
@@ -601,8 +600,10 @@ QWidget* TWinControl::ClientWidget() const {
 }
 
 void TWinControl::SetTabOrder(int value) {
-    if (Change(tabOrder_, value))
-        UpdateTabChain();
+    if (!Change(tabOrder_, value))
+        return;
+    TabChainChanged();
+    UpdateTabChain();
 }
 
 void TWinControl::SetTabStop(bool value) {
@@ -637,10 +638,8 @@ void TWinControl::CollectTabChain(const TWinControl* container, std::vector<QWid
     }
 }
 
-void TWinControl::UpdateTabChain() {
-    TWinControl* window = WindowOf();
-    if (!window || window->ControlWidgetsWait())
-        return; // chained as the widgets are made
+void TWinControl::OrderTabChain(const TWinControl* window) {
+    window->tabChainStale_ = false;
     std::vector<QWidget*> chain;
     CollectTabChain(window, chain);
     for (size_t i = 1; i < chain.size(); ++i)

@@ -6,17 +6,18 @@
 // The lifecycle of a control, in three steps:
 //  1. Created: the component holds its whole state and has no widget. The concrete class
 //     calls MakeWidgetUnlessWaiting() at the end of its constructor.
-//  2. Widget made (EnsureWidget): CreateWidget() makes the bare widget, WidgetCreated() puts
-//     the class's own state into it, the common state follows, and the widget is placed on its
-//     parent's client widget. A control of a form not yet shown waits for the form: the form
+//  2. Widget made (EnsureWidget): CreateWidget() makes the widget with the class's own state in
+//     it, in one call into the class's file, the common state follows, and the widget is placed
+//     on its parent's client widget. A control of a form not yet shown waits for the form: the form
 //     makes all its controls' widgets, in the order they were placed, when it first shows or
 //     when one of them is asked for. A control may also wait until it is itself shown
 //     (WaitsForShow(): a hidden word-wrapping memo breaks its lines without an editor).
 //  3. Shown: while a widget cannot be seen, changes that cost a layout wait as bits of
 //     waiting_ (a font, a size to measure, a text to lay out). They reach Qt once, in
 //     CatchUp(), when the widget is polished or shown, or when it is asked for from outside
-//     (Widget()); a size that waits is measured when it is read, or as its window is exposed
-//     (so that no font is loaded before a window's first map).
+//     (Widget()); a memo's editor lays out a text that waits itself as it is polished or
+//     shown (vcl::MemoWidget); a size that waits is measured when it is read, or as its window is
+//     exposed (so that no font is loaded before a window's first map).
 // Every change to a live widget goes through Live<W>(), which first ends the away display's
 // fast path (the overlay), so that Qt's widgets are up to date before anything reaches Qt.
 //
@@ -105,8 +106,13 @@ public:
     TNotifyEvent OnClick;
 
     // The Qt widget that mirrors the control, made and up to date, for reading it (the
-    // overlay and the tests). Changes go through Live().
-    QWidget* Widget() const;
+    // overlay and the tests). Changes go through Live(). Inline: a widget with nothing waiting
+    // in it or inside it is returned at once.
+    QWidget* Widget() const {
+        if (widget_ && UpToDate())
+            return widget_;
+        return SyncedWidget();
+    }
 
     // For the layer's Qt side: the widget when it is made, else nullptr; the one way to change
     // it. The overlay ends first, so that nothing reaches Qt while its widgets lag behind.
@@ -126,20 +132,25 @@ public:
 protected:
     // Implementation hooks; free for the layer to change.
     void NameChanged() override;
-    // Step 2: the bare widget, then the class's own state put into it.
+    // Step 2: the widget with the class's own state in it. The own state may go through Live()
+    // once widget_ holds the new widget.
     virtual QWidget* CreateWidget() = 0;
     // Visible set to true while it is true already: costs nothing, except for a form that the
     // window system has minimised, which comes back.
     virtual void ShownAgain() {}
-    virtual void WidgetCreated() {}
     // Makes the widget unless it waits (for its form, or until it is shown itself).
     void MakeWidgetUnlessWaiting();
     // Makes the widget and mirrors the whole state into it, placed on its parent's. A control
     // of a form that has not made its controls' widgets has them all made first, in order.
-    void EnsureWidget() const;
+    void EnsureWidget() const {
+        if (!widget_)
+            MakeWidget();
+    }
+    void MakeWidget() const;
     // No widget yet, and none is to be made now.
     bool WidgetWaits() const;
-    virtual bool WaitsForShow() const { return false; }
+    // A hidden control that makes no widget until it is shown (widgetWaitsForShow_).
+    bool WaitsForShow() const { return !visible_ && widgetWaitsForShow_; }
     // The window (form) the control is on, or else the one that owns it.
     TWinControl* HomeWindow() const;
     // The window the control lies on, itself included, or nullptr.
@@ -167,8 +178,30 @@ protected:
         kWaitingAll = kWaiting | kRecorded,
         kListed = 1u << 31 // on the layer's list (vcl::Recording)
     };
-    void Wait(unsigned what) const { waiting_ |= what; }
+    // The kWaiting bits of a control are counted in its containers (waitingInside_), so that
+    // a container with nothing waiting inside is passed over without a walk.
+    void Wait(unsigned what) const {
+        const bool waited = waiting_ & kWaiting;
+        waiting_ |= what;
+        if (!waited && (waiting_ & kWaiting))
+            CountInContainers(1);
+    }
+    void Unwait(unsigned what) const {
+        const bool waited = waiting_ & kWaiting;
+        waiting_ &= ~what;
+        if (waited && !(waiting_ & kWaiting))
+            CountInContainers(-1);
+    }
     bool Waits(unsigned what) const { return waiting_ & what; }
+    // What this control adds to its containers' waitingInside_.
+    int WaitingHere() const { return waitingInside_ + ((waiting_ & kWaiting) ? 1 : 0); }
+    void CountInContainers(int change) const;
+    // Nothing of the control or inside it waits, and no control has a change recorded that
+    // is still to be applied: its widget is up to date.
+    bool UpToDate() const;
+    // A widget on the control's window was made or placed, or a tab order changed: the tab
+    // chain is ordered again.
+    void TabChainChanged() const;
     // Brings what waits, of what, up to date, in the order of the bits (the font first: a
     // text is laid out with it).
     void CatchUp(unsigned what = kWaitingAll) const;
@@ -176,7 +209,7 @@ protected:
     // Inside a handler: records the change (kRecorded bits) for the outermost handler's end
     // and lists the control once; false outside one, where the setter applies it at once.
     // Inline, so that a setter of any file records without a call.
-    bool Record(unsigned what) {
+    [[gnu::always_inline]] bool Record(unsigned what) {
         if (vcl::TheRecording().handlerDepth == 0)
             return false;
         // The window shown last is in front: a show moves the window to the end.
@@ -184,7 +217,7 @@ protected:
         waiting_ |= what;
         return true;
     }
-    void List(bool last = false) {
+    [[gnu::always_inline]] void List(bool last = false) {
         vcl::Recording& recording = vcl::TheRecording();
         if (!(waiting_ & kListed)) {
             waiting_ |= kListed;
@@ -210,6 +243,7 @@ protected:
     // Catches up this control and, for a container, its children; runs whenever the widget is
     // asked for from outside.
     virtual void SyncWidget() const;
+    QWidget* SyncedWidget() const;
 
     virtual void ApplyFont();
     virtual void ApplyColor();
@@ -229,12 +263,15 @@ protected:
     // Has the widget drawn again (a property that only its painting shows changed).
     void Invalidate();
     void ParentFontChanged();
+    // Inline: a control without a widget, children or a size of its own to follow only notes
+    // that its font is its own now (its widget takes the font as it is made).
     void FontChanged();
-    // The font changed and waits (a label sizes itself at once).
+    void FollowFont();
+    // The font changed and waits (a label sizes itself at once; sizesToFont_).
     virtual void FontWaiting() {}
     // Drawn on the parent's surface, as the platform's graphic controls: below the windowed
-    // siblings, and never focused.
-    virtual bool IsGraphic() const { return false; }
+    // siblings, and never focused (isGraphic_).
+    bool IsGraphic() const { return isGraphic_; }
     // The bounds changed: tells the parent (a form may need a new scroll range).
     void BoundsChanged();
     // Hidden or disabled: a form whose active control lies in this control has none now.
@@ -252,9 +289,13 @@ protected:
 
     mutable QWidget* widget_ = nullptr;
     mutable unsigned waiting_ = 0;
-    long listedAt_ = 0;        // when listed, or for a window shown again in the handler
-    unsigned recordedOwn_ = 0; // the class's own recorded changes, its own bits
-    bool isWindow_ = false;    // a form: a window of its own
+    mutable int waitingInside_ = 0; // controls inside this one with kWaiting bits
+    long listedAt_ = 0;             // when listed, or for a window shown again in the handler
+    unsigned recordedOwn_ = 0;      // the class's own recorded changes, its own bits
+    bool isWindow_ = false;         // a form: a window of its own
+    bool isGraphic_ = false;
+    bool sizesToFont_ = false;        // FontWaiting() runs when the font changes unseen
+    bool widgetWaitsForShow_ = false; // a hidden one makes no widget (WaitsForShow())
     TWinControl* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
@@ -314,18 +355,31 @@ protected:
     // Whether a click gives the control the focus when it is no tab stop.
     virtual bool FocusOnClick() const { return true; }
     virtual void ChildBoundsChanged() {}
-    // Orders the Qt tab chain of the form by TabOrder.
-    void UpdateTabChain();
+    // Orders the Qt tab chain of the form by TabOrder, where a widget was made or placed, or
+    // a tab order changed, since it was last ordered (tabChainStale_). Inline: mostly nothing
+    // changed.
+    void UpdateTabChain() {
+        const TWinControl* window = WindowOf();
+        if (window && window->tabChainStale_ && !window->ControlWidgetsWait())
+            OrderTabChain(window);
+    }
+    static void OrderTabChain(const TWinControl* window);
     static void CollectTabChain(const TWinControl* container, std::vector<QWidget*>& chain);
     // Makes the widgets of the container's controls, parents before children.
     static void MakeChildWidgets(const TWinControl* container);
     // Measures the sizes that wait of the container's shown controls (its window is exposed).
-    static void CatchUpShownSizes(const TWinControl* container);
+    // Inline: mostly nothing waits inside.
+    static void CatchUpShownSizes(const TWinControl* container) {
+        if (container->waitingInside_)
+            CatchUpShownSizesInside(container);
+    }
+    static void CatchUpShownSizesInside(const TWinControl* container);
 
     int tabOrder_ = -1;
     bool tabStop_ = true;
     // A form's: whether its controls' widgets are made, and the control with the focus.
     mutable bool controlsMade_ = true;
+    mutable bool tabChainStale_ = true;
     TWinControl* activeControl_ = nullptr;
     std::vector<TControl*> controls_;
     TLabel* focusLabel_ = nullptr; // the label whose FocusControl this is
@@ -333,3 +387,51 @@ protected:
     friend class TControl;
     friend class TLabel;
 };
+
+inline TWinControl* TControl::WindowOf() const {
+    const TControl* top = this;
+    while (top->parent_)
+        top = top->parent_;
+    return top->isWindow_ ? static_cast<TWinControl*>(const_cast<TControl*>(top)) : nullptr;
+}
+
+inline TWinControl* TControl::HomeWindow() const {
+    if (TWinControl* window = WindowOf())
+        return window;
+    auto* owner = dynamic_cast<TWinControl*>(Owner());
+    return owner && owner->IsWindow() ? owner : nullptr;
+}
+
+inline bool TControl::WidgetWaits() const {
+    if (widget_)
+        return false;
+    if (WaitsForShow())
+        return true;
+    const TWinControl* window = HomeWindow();
+    return window && window != this && window->ControlWidgetsWait();
+}
+
+inline void TControl::TabChainChanged() const {
+    if (const TWinControl* window = WindowOf())
+        window->tabChainStale_ = true;
+}
+
+inline void TControl::CountInContainers(int change) const {
+    for (TControl* container = parent_; container; container = container->parent_)
+        container->waitingInside_ += change;
+}
+
+inline bool TControl::UpToDate() const {
+    const vcl::Recording& recording = vcl::TheRecording();
+    return !(waiting_ & kWaitingAll) && waitingInside_ == 0 && recording.controls.empty() &&
+           !recording.passing &&
+           !(isWindow_ && static_cast<const TWinControl*>(this)->ControlWidgetsWait());
+}
+
+inline void TControl::FontChanged() {
+    if (!settingParentFont_)
+        parentFont_ = false;
+    const auto* container = dynamic_cast<const TWinControl*>(this);
+    if (widget_ || sizesToFont_ || (container && container->ControlCount() > 0))
+        FollowFont();
+}

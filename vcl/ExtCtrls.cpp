@@ -55,6 +55,7 @@ void TPanel::SetBevelWidth(int value) {
 // --- TBevel ---
 
 TBevel::TBevel(TComponent* AOwner) : TControl(AOwner) {
+    isGraphic_ = true;
     width_ = 50;
     height_ = 50;
     MakeWidgetUnlessWaiting();
@@ -79,13 +80,9 @@ void TBevel::SetStyle(TBevelStyle value) {
 TImage::TImage(TComponent* AOwner) : TControl(AOwner), picture_(std::make_unique<TPicture>()) {
     width_ = 105;
     height_ = 105;
+    isGraphic_ = true;
     picture_->OnChange = [this] { ApplyPicture(); };
     MakeWidgetUnlessWaiting();
-}
-
-void TImage::WidgetCreated() {
-    if (!picture_->Empty())
-        ApplyPicture();
 }
 
 void TImage::ApplyPicture() {
@@ -96,6 +93,9 @@ void TImage::ApplyPicture() {
 QWidget* TImage::CreateWidget() {
     auto* image = new vcl::ImageWidget(this);
     image->setAutoFillBackground(false);
+    widget_ = image; // the picture, through Live()
+    if (!picture_->Empty())
+        ApplyPicture();
     return image;
 }
 

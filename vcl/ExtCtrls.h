@@ -43,7 +43,6 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
-    bool IsGraphic() const override { return true; }
     TBevelShape shape_ = bsBox;
     TBevelStyle style_ = bsLowered;
 };
@@ -59,9 +58,7 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
-    void WidgetCreated() override;
     void ApplyPicture();
-    bool IsGraphic() const override { return true; }
     std::unique_ptr<TPicture> picture_;
     bool center_ = false;
     bool stretch_ = false;

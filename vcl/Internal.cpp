@@ -60,8 +60,8 @@ QString HeldByCp932(const QString& text) {
     return out;
 }
 
-String HeldByCp932(const String& text) {
-    return Cp932Encodable(text) ? text : FromQ(HeldByCp932(ToQ(text)));
+String HeldByCp932Replaced(const String& text) {
+    return FromQ(HeldByCp932(ToQ(text)));
 }
 
 QString LiteralCaption(const String& caption) {

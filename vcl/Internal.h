@@ -2,6 +2,7 @@
 // Shared parts of the layer's Qt side. Included only by the layer and its testing library.
 
 #include "vcl/Controls.h"
+#include "vcl/core/CodePage932.h"
 
 #include <QColor>
 
@@ -37,8 +38,12 @@ bool Cp932Holds(const QString& text);
 // key event's text, a copy of it); a literal, which no one can write, is left as it is.
 void WipeShared(const QString& text);
 // Text from code as a control holding CP932 keeps it: "?" for each character CP932 cannot hold,
-// as the platform's conversion hands text to an ANSI control.
-String HeldByCp932(const String& text);
+// as the platform's conversion hands text to an ANSI control. Inline: most text is held as it
+// is.
+String HeldByCp932Replaced(const String& text);
+inline String HeldByCp932(const String& text) {
+    return Cp932Encodable(text) ? text : HeldByCp932Replaced(text);
+}
 // The same for text the user types or pastes: "?" for each character CP932 cannot hold.
 QString HeldByCp932(const QString& text);
 

@@ -134,6 +134,8 @@ std::vector<LineSpan> BreakLines(const QString& text, const QFont& font, bool wo
 
 // --- LaidOutLines ---
 
+LaidOutLines::~LaidOutLines() = default;
+
 int LaidOutLines::Count() const {
     return int(Lines().size());
 }
@@ -199,10 +201,23 @@ const std::vector<LineSpan>& LaidOutLines::Lines() const {
     return lines_;
 }
 
+void MemoStrings::UseEditor(TMemo* memo) {
+    auto* own = static_cast<LaidOutLines*>(lines_.get());
+    const int caret = own->Caret();
+    const int shownFrom = own->ShownFrom();
+    QString text = own->TakeText();
+    lines_ = std::make_unique<EditorLines>(memo, std::move(text), caret, shownFrom);
+}
+
 // --- EditorLines ---
 
 EditorLines::EditorLines(TMemo* memo, QString text, int caret, int shownFrom) : memo_(memo) {
     Wait(text, caret, shownFrom); // laid out when the editor is shown or read
+}
+
+EditorLines::~EditorLines() {
+    if (auto* editor = static_cast<MemoWidget*>(memo_->widget_))
+        editor->layOutWaiting = nullptr;
 }
 
 void EditorLines::Wait(const QString& text, int caret, int shownFrom) {
@@ -210,6 +225,7 @@ void EditorLines::Wait(const QString& text, int caret, int shownFrom) {
     caret_ = caret;
     shownFrom_ = shownFrom;
     memo_->Wait(TMemo::kWaitingText);
+    memo_->Live<MemoWidget>()->layOutWaiting = [this] { LayOut(); };
 }
 
 QString EditorLines::PlainText() const {
@@ -225,6 +241,8 @@ QTextDocument* EditorLines::Document() const {
 
 void EditorLines::LayOut() {
     auto* editor = memo_->Live<MemoWidget>();
+    memo_->Unwait(TMemo::kWaitingText);
+    editor->layOutWaiting = nullptr;
     const QSignalBlocker blocker(editor);
     editor->setPlainText(waiting_);
     waiting_.clear();

@@ -41,6 +41,7 @@ std::vector<LineSpan> BreakLines(const QString& text, const QFont& font, bool wo
 class LaidOutLines : public TStrings {
 public:
     explicit LaidOutLines(const TMemo* memo) : memo_(memo) {}
+    ~LaidOutLines() override;
     int Count() const override;
     String Strings(int index) const override;
     void SetStrings(int index, const String& text) override;
@@ -74,12 +75,14 @@ private:
 class EditorLines : public TStrings {
 public:
     EditorLines(TMemo* memo, QString text, int caret, int shownFrom);
+    ~EditorLines() override;
     int Count() const override;
     String Strings(int index) const override;
     void SetStrings(int index, const String& text) override;
     String Text() const override;
     void SetText(const String& text) override;
-    // Puts a text that waits into the editor (its font is in place by then).
+    // Puts a text that waits into the editor (its font is in place by then): as the editor is
+    // polished or shown (MemoWidget::layOutWaiting), or as the text is read before.
     void LayOut();
 
 private:
@@ -106,7 +109,9 @@ public:
     void SetText(const String& text) override { lines_->SetText(text); }
 
     TStrings* Current() const { return lines_.get(); }
-    void Replace(std::unique_ptr<TStrings> lines) { lines_ = std::move(lines); }
+    // The memo's editor is made (its own state in it): the lines move into it, with the caret
+    // and the line in view, to be laid out as it is polished or shown.
+    void UseEditor(TMemo* memo);
 
 private:
     std::unique_ptr<TStrings> lines_;

@@ -64,7 +64,8 @@ int FormatDocument(QTextDocument* doc, const QFontMetricsF& metrics, int pixelSi
 }
 // --- MemoWidget ---
 
-MemoWidget::MemoWidget() {
+MemoWidget::MemoWidget(bool sunkenEdge, bool wantsReturns)
+    : wantReturns(wantsReturns), sunken(sunkenEdge) {
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(true);
@@ -75,6 +76,7 @@ MemoWidget::MemoWidget() {
     document()->setUndoRedoEnabled(true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MemoWidget::SnapToLine);
     HideInactiveSelection();
+    UpdateViewport();
 }
 
 void MemoWidget::HideInactiveSelection() {
@@ -91,8 +93,16 @@ void MemoWidget::HideInactiveSelection() {
 
 void MemoWidget::changeEvent(QEvent* event) {
     QTextEdit::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::FontChange) {
+        document()->setDefaultFont(font());
+        UpdateBoldOutline();
+        FormatText();
+    } else if (event->type() == QEvent::PaletteChange) {
         HideInactiveSelection();
+        // The outline is drawn in the text colour.
+        if (UpdateBoldOutline())
+            FormatText();
+    }
 }
 
 void MemoWidget::PlaceCaret(int position, int shownFrom) {
@@ -126,9 +136,19 @@ void MemoWidget::PlaceCaret(int position, int shownFrom) {
         verticalScrollBar()->setValue(top * lineHeight);
 }
 
-void MemoWidget::UpdateBoldOutline() {
-    boldOutline =
-        BoldOutline(font(), palette().color(QPalette::Active, QPalette::Text), devicePixelRatioF());
+bool MemoWidget::UpdateBoldOutline() {
+    const QColor color = palette().color(QPalette::Active, QPalette::Text);
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == outlineRatio_ && color == outlineColor_ && font() == outlineFont_)
+        return false;
+    outlineFont_ = font();
+    outlineColor_ = color;
+    outlineRatio_ = ratio;
+    const QPen outline = BoldOutline(outlineFont_, color, ratio);
+    if (outline == boldOutline)
+        return false;
+    boldOutline = outline;
+    return true;
 }
 
 void MemoWidget::FormatText() {
@@ -168,6 +188,9 @@ void MemoWidget::SetBorder(bool sunkenEdge) {
 }
 
 bool MemoWidget::event(QEvent* event) {
+    // After the controls' filter, which brings a font that waits.
+    if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && layOutWaiting)
+        std::exchange(layOutWaiting, nullptr)();
     if (event->type() == QEvent::Paint) {
         QPainter painter(this);
         QRect rect = this->rect();

@@ -23,20 +23,14 @@ using vcl::ToQ;
 // --- TLabel ---
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
+    isGraphic_ = true;
+    sizesToFont_ = true;
     MakeWidgetUnlessWaiting();
     AdjustSize();
 }
 
 TLabel::~TLabel() {
     SetFocusControl(nullptr);
-}
-
-void TLabel::WidgetCreated() {
-    auto* label = Live<QLabel>();
-    ApplyCaption();
-    label->setWordWrap(wordWrap_);
-    ApplyAlignment();
-    ApplyFocusControl();
 }
 
 // A label with a buddy takes "&" as a mnemonic mark, so it is doubled there.
@@ -70,6 +64,11 @@ QWidget* TLabel::CreateWidget() {
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setMargin(0);
     label->setIndent(0);
+    widget_ = label; // the label's own state, through Live()
+    ApplyCaption();
+    label->setWordWrap(wordWrap_);
+    ApplyAlignment();
+    ApplyFocusControl();
     return label;
 }
 
@@ -173,7 +172,7 @@ void TLabel::AdjustSize() {
 // The platform's label is as high as its lines at the font's character height (the face
 // this layout was made for has no extra leading); the width is the caption's advance.
 void TLabel::Measure() {
-    waiting_ &= ~kWaitingSize;
+    Unwait(kWaitingSize);
     if (!autoSize_) {
         if (Waits(kWaitingGeometry))
             ApplyGeometry();
@@ -215,7 +214,7 @@ void TLabel::ApplyGeometry() {
         TControl::ApplyGeometry();
         return;
     }
-    waiting_ &= ~kWaitingGeometry;
+    Unwait(kWaitingGeometry);
     int height = std::max(0, height_);
     if (autoSize_) {
         const QFontMetrics metrics(vcl::ToQFont(*font_)); // the widget's may still wait
@@ -233,42 +232,16 @@ TMemo::TMemo(TComponent* AOwner)
     color_ = clWindow;
     width_ = 185; // the platform's default sizes
     height_ = 89;
+    // A word-wrapping memo lays out its lines without an editor; the editor is made when the
+    // memo first shows, or when it is needed before.
+    widgetWaitsForShow_ = wordWrap_;
     MakeWidgetUnlessWaiting();
 }
 
 TMemo::~TMemo() = default;
 
-void TMemo::WidgetCreated() {
-    Live<vcl::MemoWidget>()->wantReturns = wantReturns_;
-    ApplyScrollBars();
-    ApplyReadOnly();
-    ApplyBorder();
-    ApplyWrap();
-    ApplyAlignment();
-    // Last, so that the editor lays the text out once, as set up.
-    auto* own = static_cast<vcl::LaidOutLines*>(lines_->Current());
-    const int caret = own->Caret();
-    const int shownFrom = own->ShownFrom();
-    lines_->Replace(std::make_unique<vcl::EditorLines>(this, own->TakeText(), caret, shownFrom));
-}
-
-// A word-wrapping memo lays out its lines without an editor; the editor is made when the
-// memo first shows, or when it is needed before.
-bool TMemo::WaitsForShow() const {
-    return !visible_ && wordWrap_;
-}
-
-void TMemo::ApplyVisible() {
-    if (!HasWidget()) {
-        if (visible_ && !WidgetWaits()) {
-            EnsureWidget(); // shown as it is placed
-            UpdateTabChain();
-        }
-        return;
-    }
-    TWinControl::ApplyVisible();
-}
-
+// A text that waits is laid out by the editor itself as it is polished or shown, or here when
+// it is read before.
 void TMemo::ApplyWaiting(unsigned bit) {
     if (bit == kWaitingText)
         static_cast<vcl::EditorLines*>(lines_->Current())->LayOut();
@@ -280,20 +253,17 @@ TStrings* TMemo::Lines() const {
     return lines_.get();
 }
 
+// The editor follows its own font and text colour (vcl::MemoWidget).
 QWidget* TMemo::CreateWidget() {
-    auto* editor = new vcl::MemoWidget;
-    vcl::WatchMouse(editor->viewport(), this);
+    auto* editor = new vcl::MemoWidget(ctl3D_, wantReturns_);
+    widget_ = editor; // the memo's own state, through Live()
+    ApplyScrollBars();
+    ApplyReadOnly();
+    ApplyWrap();
+    ApplyAlignment();
+    // Last, so that the editor lays the text out once, as set up.
+    lines_->UseEditor(this);
     return editor;
-}
-
-void TMemo::ApplyFont() {
-    if (!HasWidget())
-        return;
-    TWinControl::ApplyFont();
-    auto* editor = Live<vcl::MemoWidget>();
-    editor->document()->setDefaultFont(editor->font());
-    editor->UpdateBoldOutline();
-    editor->FormatText();
 }
 
 void TMemo::ApplyGeometry() {
@@ -321,8 +291,10 @@ void TMemo::ApplyReadOnly() {
 }
 
 void TMemo::SetWordWrap(bool value) {
-    if (Change(wordWrap_, value))
-        ApplyWrap();
+    if (!Change(wordWrap_, value))
+        return;
+    widgetWaitsForShow_ = wordWrap_;
+    ApplyWrap();
 }
 
 // The text wraps at the client width: the memo's width less its border and scroll bar.
@@ -338,11 +310,8 @@ void TMemo::ApplyWrap() {
     editor->setLineWrapColumnOrWidth(WrapWidth());
 }
 
-int TMemo::WrapWidth() const {
-    int width = width_ - 2 * FrameWidth();
-    if (scrollBars_ == ssVertical || scrollBars_ == ssBoth)
-        width -= QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget_);
-    return std::max(1, width);
+int TMemo::ScrollBarExtent() const {
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget_);
 }
 
 void TMemo::SetAlignment(TAlignment value) {
@@ -404,8 +373,9 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     MakeWidgetUnlessWaiting();
 }
 
-void TEdit::WidgetCreated() {
-    auto* edit = Live<vcl::EditWidget>();
+QWidget* TEdit::CreateWidget() {
+    auto* edit = new vcl::EditWidget;
+    widget_ = edit; // the field's own state, through Live()
     {
         const QSignalBlocker blocker(edit);
         edit->setText(ToQ(text_));
@@ -415,10 +385,7 @@ void TEdit::WidgetCreated() {
     edit->SetTypedOnly(typedOnly_);
     if (passwordChar_)
         ApplyPasswordChar();
-}
-
-QWidget* TEdit::CreateWidget() {
-    return new vcl::EditWidget;
+    return edit;
 }
 
 String TEdit::Text() const {
@@ -479,17 +446,13 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
     MakeWidgetUnlessWaiting();
 }
 
-void TButton::WidgetCreated() {
-    auto* button = Live<QPushButton>();
+QWidget* TButton::CreateWidget() {
+    auto* button = new vcl::ButtonWidget;
+    button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, button,
                      [this] { DispatchEvent(OnClick, this); });
     button->setText(vcl::LiteralCaption(caption_));
     button->setDefault(default_);
-}
-
-QWidget* TButton::CreateWidget() {
-    auto* button = new vcl::ButtonWidget;
-    button->setAutoDefault(false);
     return button;
 }
 

@@ -33,7 +33,6 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
-    void WidgetCreated() override;
     // Once both widgets are made.
     void ApplyFocusControl();
     void ApplyCaption();
@@ -47,7 +46,6 @@ protected:
     void ApplyWaiting(unsigned bit) override;
     void Measure();
     void ApplyGeometry() override;
-    bool IsGraphic() const override { return true; }
     void AdjustSize();
     String caption_;
     bool autoSize_ = true;
@@ -82,15 +80,17 @@ public:
     void SetCtl3D(bool value);
 
     // For the layer: the width the text wraps at (the client width less any scroll bar).
-    int WrapWidth() const;
+    // Inline: read for every line a hidden memo breaks.
+    int WrapWidth() const {
+        int width = width_ - 2 * FrameWidth();
+        if (scrollBars_ == ssVertical || scrollBars_ == ssBoth)
+            width -= ScrollBarExtent();
+        return width > 1 ? width : 1;
+    }
 
 protected:
     QWidget* CreateWidget() override;
-    void WidgetCreated() override;
-    bool WaitsForShow() const override;
     void ApplyWaiting(unsigned bit) override;
-    void ApplyVisible() override;
-    void ApplyFont() override;
     void ApplyGeometry() override;
     void ApplyScrollBars();
     void ApplyReadOnly();
@@ -100,6 +100,7 @@ protected:
     void ApplyAlignment();
     void ApplyBorder();
     int FrameWidth() const { return ctl3D_ ? 2 : 1; }
+    int ScrollBarExtent() const;
     bool readOnly_ = false;
     bool wordWrap_ = true;
     TAlignment alignment_ = taLeftJustify;
@@ -129,7 +130,6 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
-    void WidgetCreated() override;
     void ApplyPasswordChar();
     char passwordChar_ = 0;
     bool readOnly_ = false;
@@ -154,7 +154,6 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
-    void WidgetCreated() override;
     void ApplyColor() override;
     void ApplyCaption();
     void ApplyRecordedOwn() override;

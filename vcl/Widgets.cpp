@@ -100,12 +100,6 @@ void DrawTextBold(QPainter* painter, const QRect& rect,
     painter->restore();
 }
 
-Qt::Alignment TextAlignment(TAlignment alignment) {
-    return alignment == taCenter         ? Qt::AlignHCenter
-           : alignment == taRightJustify ? Qt::AlignRight
-                                         : Qt::AlignLeft;
-}
-
 bool IsEnter(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }

@@ -42,7 +42,11 @@ extern const QColor kShadow;
 // The pen that makes the substitute face's bold look bold at its size and device pixel ratio
 // (Qt's own emboldening stops at 64 pixels and ignores the ratio); Qt::NoPen where it needs none.
 QPen BoldOutline(const QFont& f, const QColor& color, qreal ratio);
-Qt::Alignment TextAlignment(TAlignment alignment);
+inline Qt::Alignment TextAlignment(TAlignment alignment) {
+    return alignment == taCenter         ? Qt::AlignHCenter
+           : alignment == taRightJustify ? Qt::AlignRight
+                                         : Qt::AlignLeft;
+}
 bool IsEnter(const QKeyEvent* event);
 
 // Runs draw, which draws text with the painter's font in the rect it is given. Bold made by Qt
@@ -63,7 +67,8 @@ int FormatDocument(QTextDocument* doc, const QFontMetricsF& metrics, int pixelSi
 
 // The memo's editor. Typed, pasted and input-method text is held as CP932 holds it: "?" for
 // each character it cannot hold. A read-only memo offers no menu, and the selection shows only
-// while the memo has the focus.
+// while the memo has the focus. It follows its own font and text colour: its document's
+// default font, the bold outline and the line format.
 class MemoWidget : public QTextEdit {
 public:
     bool wantReturns = true;
@@ -71,10 +76,15 @@ public:
     int lineHeight = 1;
     QTextBlockFormat lineFormat;
     QPen boldOutline = QPen(Qt::NoPen);
+    // A text that waits for the editor to be polished or shown (vcl::EditorLines), laid out
+    // then, once.
+    std::function<void()> layOutWaiting;
 
-    MemoWidget();
+    MemoWidget(bool sunkenEdge, bool wantsReturns);
 
-    void UpdateBoldOutline();
+    // The outline for the font and text colour, worked out again only when one of them or the
+    // device pixel ratio changed; whether it changed.
+    bool UpdateBoldOutline();
     // The memo's line format over the whole text, and the typing format.
     void FormatText();
 
@@ -107,6 +117,10 @@ protected:
 
 private:
     int BorderWidth() const { return sunken ? 2 : 1; }
+    // What the outline was worked out for.
+    QFont outlineFont_;
+    QColor outlineColor_;
+    qreal outlineRatio_ = 0;
     // Qt's own Enter on an empty line only drops the line's format; the memo's keeps it.
     void NewLine();
     // The selection is drawn in the colours of the text while the memo has no focus.

@@ -411,6 +411,62 @@ TEST_F(LayerTest, ChangesInsideAHandlerReachQtWhereTheOutermostHandlerEnds) {
     EXPECT_TRUE(p->isVisible());
 }
 
+// A read of a container's widget brings what waits inside it, wherever the waiting control
+// lies: the containers count what waits inside them, and the count moves with the control.
+TEST_F(LayerTest, ReadingAContainersWidgetBringsWhatWaitsInsideIt) {
+    auto* outer = Make<TPanel>(form, "Panel1");
+    outer->SetBounds(0, 0, 300, 200);
+    auto* inner = Make<TPanel>(outer, "Panel2");
+    inner->SetBounds(10, 10, 250, 100);
+    auto* other = Make<TPanel>(form, "Panel3");
+    other->SetBounds(0, 200, 300, 80);
+    auto* label = Make<TLabel>(inner, "Label1");
+    label->SetCaption("短い");
+    ShowForm();
+    QWidget* shown = label->Widget();
+    const int before = shown->width();
+    label->Hide();
+    label->SetCaption("ずっと長い見出しの文字列"); // measured once it is needed
+    EXPECT_EQ(shown->width(), before);
+    other->Widget();
+    EXPECT_EQ(shown->width(), before) << "nothing waits in another container";
+    outer->Widget();
+    const int measured = shown->width();
+    EXPECT_GT(measured, 2 * before) << "the size that waited two levels down";
+
+    label->SetCaption("短い");
+    label->SetParent(other);
+    outer->Widget();
+    EXPECT_EQ(shown->width(), measured) << "the waiting control went with its count";
+    other->Widget();
+    EXPECT_EQ(shown->width(), before);
+}
+
+// A memo that waits for its show gets its editor in a handler's pass; the editor takes its
+// place in the tab chain, not the end of it.
+TEST_F(LayerTest, MemoShownInAHandlerTakesItsPlaceInTheTabChain) {
+    auto* first = Make<TEdit>(form, "Edit1");
+    first->SetBounds(10, 10, 120, 21);
+    auto* memo = Make<TMemo>(form, "Memo1");
+    memo->SetBounds(10, 40, 200, 60);
+    memo->SetVisible(false);
+    auto* last = Make<TEdit>(form, "Edit2");
+    last->SetBounds(10, 110, 120, 21);
+    auto* button = Make<TButton>(form, "Button1");
+    button->SetBounds(10, 140, 80, 25);
+    button->SetTabStop(false);
+    ShowForm();
+    ASSERT_FALSE(memo->HasWidget()) << "a hidden word-wrapping memo has no editor";
+    button->OnClick = [&](TObject*) { memo->Show(); };
+    vcltest::Click(button);
+    ASSERT_TRUE(memo->HasWidget());
+    first->SetFocus();
+    vcltest::PressKey(first, vcltest::KeyTab);
+    EXPECT_EQ(vcltest::FocusedControl(), memo);
+    vcltest::PressKey(memo, vcltest::KeyTab);
+    EXPECT_EQ(vcltest::FocusedControl(), last);
+}
+
 // A handler that fails still leaves Qt with what it recorded before the failure, as it does
 // with the windows: the error is shown, then the changes apply.
 TEST_F(LayerTest, WhatAFailingHandlerRecordedStillApplies) {

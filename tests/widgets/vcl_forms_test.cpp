@@ -138,6 +138,38 @@ TEST_F(LayerTest, ScrollBarsOnlyForASizeableBorder) {
     EXPECT_FALSE(vcltest::ShowsScrollBars(form)) << "everything fits";
 }
 
+// The tab chain follows TabOrder also once the client area has gone into its scroll area,
+// and after the window shows again.
+TEST_F(LayerTest, TabChainFollowsTabOrderOnceTheFormScrolls) {
+    form->SetBorderStyle(bsSingle);
+    auto* a = Make<TEdit>(form, "Edit1");
+    auto* b = Make<TEdit>(form, "Edit2");
+    auto* c = Make<TEdit>(form, "Edit3");
+    a->SetTop(0);
+    b->SetTop(30);
+    c->SetTop(60);
+    c->SetTabOrder(0);
+    a->SetTabOrder(1);
+    b->SetTabOrder(2);
+    ShowForm();
+    const auto expectChain = [&](const char* when) {
+        c->SetFocus();
+        vcltest::PressKey(c, vcltest::KeyTab);
+        EXPECT_EQ(vcltest::FocusedControl(), a) << when;
+        vcltest::PressKey(a, vcltest::KeyTab);
+        EXPECT_EQ(vcltest::FocusedControl(), b) << when;
+    };
+    expectChain("shown");
+    form->SetBorderStyle(bsSizeable);
+    c->SetBounds(0, 900, 120, 21); // beyond the window: the client area scrolls
+    vcltest::ProcessEvents();
+    ASSERT_TRUE(vcltest::ShowsScrollBars(form));
+    expectChain("scrolling");
+    form->Hide();
+    ShowForm();
+    expectChain("shown again");
+}
+
 TEST_F(LayerTest, ActiveControlTakesTheFocusWhenTheWindowShows) {
     auto* first = Make<TEdit>(form, "Edit1");
     auto* second = Make<TEdit>(form, "Edit2");

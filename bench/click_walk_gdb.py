@@ -112,9 +112,10 @@ def running_step(frame):
 
 
 class Counting(gdb.Breakpoint):
-    def __init__(self, location, line):
+    def __init__(self, location, line, entry=False):
         super().__init__(location, internal=True)
         self.line = line
+        self.entry = entry  # at the function's own entry address: every hit is a call
         self.firsts = {}
 
     def first_in(self, frame):
@@ -133,6 +134,13 @@ class Counting(gdb.Breakpoint):
         if not state["on"]:
             return False
         frame = gdb.newest_frame()
+        if self.entry:
+            # A function that begins with inlined code (a unique_ptr's, say) shows that code's
+            # frame at its entry: the call is the function's own frame's.
+            while frame is not None and frame.type() == gdb.INLINE_FRAME:
+                frame = frame.older()
+            if frame is None:
+                return False
         here = file_of(frame)
         if not here.startswith(LAYER):
             return False
@@ -146,7 +154,7 @@ class Counting(gdb.Breakpoint):
         function = frame.function()
         if function is not None and function.line != self.line:
             return False
-        if frame.pc() != self.first_in(frame):
+        if not self.entry and frame.pc() != self.first_in(frame):
             return False
         calls[name] += 1
         caller = caller_of(frame)
@@ -234,12 +242,17 @@ for line in text.splitlines():
                 if f is not None and f.line == line and not block.is_global:
                     if block.superblock is None or block.superblock.is_static or \
                             block.superblock.function is None:
-                        entries_at.add(int(block.start))
+                        # The function's entry, not its block's lowest address (a part
+                        # split off as cold code may lie below the entry).
+                        try:
+                            entries_at.add(int(f.value().address))
+                        except gdb.error:
+                            entries_at.add(int(block.start))
                 block = block.superblock
         bp.delete()
         for address in entries_at:
             try:
-                Counting("*0x%x" % address, line)
+                Counting("*0x%x" % address, line, entry=True)
             except Exception:
                 pass
         if not entries_at:

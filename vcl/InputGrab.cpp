@@ -42,26 +42,22 @@ void InputGrab::Request(bool on) {
 // none, and a window manager clears that property only when it has withdrawn the window; and
 // until it has, it may still unmap the window mapped again bypassing it. So a window just
 // hidden maps again once the window manager has let go of it (its own events say when, at most
-// a second later), and the form's show goes on from there. Then the hold rules are applied,
-// unless this pass has applied them already, so that a hold is in place at the map itself, and
-// what the window manager or Qt left of the states from before the hide is forgotten, or the
-// window would get back a full-screen or maximized state.
+// a second later), and the form's show goes on from there; with that, what the window manager
+// or Qt left of the states from before the hide is forgotten, or the window would get back a
+// full-screen or maximized state. Then the hold rules are applied, unless this pass has applied
+// them already, so that a hold is in place at the map itself.
 bool InputGrab::ReadyToMap() {
     if (awaitingRelease_)
         return false;
-    NativeWindow window = System().NativeIfMade(window_);
-    if (!releaseWaited_ && window && !System().Released(window)) {
+    // A window not made yet has nothing stale on it; making it here, ahead of Qt's show, puts
+    // a window shown for the first time off its place.
+    const NativeWindow window = System().NativeIfMade(window_);
+    if (window && !System().ReadyToMapAgain(window, releaseWaited_)) {
         AwaitRelease(window);
         return false;
     }
-    if (!Application->HoldsDecided()) {
+    if (!Application->HoldsDecided())
         Application->UpdateInputHolds();
-        window = System().NativeIfMade(window_); // a rule may have made it
-    }
-    // A window not made yet has nothing stale on it; making it here, ahead of Qt's show, puts
-    // a window shown for the first time off its place.
-    if (window)
-        System().ForgetWindowState(window);
     SyncBypass();
     return true;
 }

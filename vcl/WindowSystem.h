@@ -84,6 +84,9 @@ public:
     // Forgets the window manager states (_NET_WM_STATE) that Qt or the window manager left on
     // a hidden window, which Qt would take up again at the next map.
     virtual void ForgetWindowState(NativeWindow) {}
+    // A hidden window is to map again: false while the window manager still has it (unless the
+    // wait is over: waited); else its states are forgotten, as ForgetWindowState, in one call.
+    virtual bool ReadyToMapAgain(NativeWindow, bool) { return true; }
     // Places a window that bypasses the window manager; nothing else places it.
     virtual void Place(NativeWindow, const QRect&) {}
     // Gives the keyboard focus to a viewable window that bypasses the window manager.

@@ -617,6 +617,13 @@ void X11WindowSystem::ForgetWindowState(NativeWindow window) {
     XFlush(display_);
 }
 
+bool X11WindowSystem::ReadyToMapAgain(NativeWindow window, bool waited) {
+    if (!waited && !Released(window))
+        return false;
+    ForgetWindowState(window);
+    return true;
+}
+
 // Qt skips a geometry that it believes the window already has, which the window manager's
 // release may have undone.
 void X11WindowSystem::Place(NativeWindow window, const QRect& area) {

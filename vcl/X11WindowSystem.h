@@ -36,6 +36,7 @@ public:
     void WhenReleased(NativeWindow window, std::function<void()> then) override;
     void SetBypass(NativeWindow window, bool on) override;
     void ForgetWindowState(NativeWindow window) override;
+    bool ReadyToMapAgain(NativeWindow window, bool waited) override;
     void Place(NativeWindow window, const QRect& area) override;
     void Focus(NativeWindow window) override;
     void SetBlackBackground(NativeWindow window, bool on) override;

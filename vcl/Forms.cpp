@@ -328,7 +328,7 @@ void TForm::ShowWindowNow() {
     ApplySizeConstraints();
     UpdateTabChain();
     ShowInWindowState();
-    if (grab_->MapAgainIfNew())
+    if (grab_->Mapped(windowState_ == wsMaximized && !Bordered()))
         return;
     BringToFront();
     static long serial = 0;
@@ -350,8 +350,7 @@ void TForm::ShowInWindowState() {
         if (Bordered()) {
             window->showMaximized();
         } else {
-            window->showFullScreen();
-            grab_->FitFullScreen();
+            window->showFullScreen(); // a bypassing one fitted by its grab (Mapped)
         }
         break;
     case wsMinimized:

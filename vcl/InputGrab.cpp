@@ -75,9 +75,12 @@ void InputGrab::AwaitRelease(NativeWindow window) {
     });
 }
 
-// Qt's xcb backend makes the window anew at the map when its stay-on-top hint has changed; the
-// new one is the window manager's, and maps again bypassing it.
-bool InputGrab::MapAgainIfMadeAnew() {
+// Shown full screen, the bypassing window is sized here (FitBypassed). And Qt's xcb backend
+// makes the window anew at the map when its stay-on-top hint has changed; the new one is the
+// window manager's, and maps again bypassing it.
+bool InputGrab::MappedBypassing(bool fullScreen) {
+    if (fullScreen)
+        FitBypassed();
     if (remapping_ || System().Native(window_) == bypassedWindow_)
         return false;
     remapping_ = true;
@@ -115,7 +118,7 @@ QRect InputGrab::Fitted() const {
 // A full-screen holding window follows its monitor's new size; nothing else places it.
 void InputGrab::ScreensChanged() {
     if (bypassedWindow_ && window_->isVisible() && form_.WindowState() == wsMaximized)
-        FitFullScreen();
+        FitBypassed();
 }
 
 // Qt asks the window manager to activate a window, which one that bypasses it never is.

@@ -62,13 +62,9 @@ public:
     // the grab has a part only in a form that asks for the hold or whose window bypasses the
     // window manager: read inline, the other moments cost such a form nothing.
     bool ReadyToMap();
-    // Qt has shown it: a window made anew at the map maps again bypassing.
-    bool MapAgainIfNew() { return bypassedWindow_ && MapAgainIfMadeAnew(); }
-    // A borderless window has been shown full screen.
-    void FitFullScreen() {
-        if (bypassedWindow_)
-            FitBypassed();
-    }
+    // Qt has shown the window (fullScreen: borderless, full screen): a bypassing one is sized
+    // and, when Qt made it anew at the map, maps again bypassing (true).
+    bool Mapped(bool fullScreen) { return bypassedWindow_ && MappedBypassing(fullScreen); }
     void ScreensChanged(); // a monitor came, went or changed its size
     void Activate();       // the form wants to be the active window
     // The window is on screen: mapping it again ended its grab, asked for again.
@@ -104,7 +100,7 @@ private:
     void ApplyBypass();
     void SyncBypass();
     void AwaitRelease(NativeWindow window);
-    bool MapAgainIfMadeAnew();
+    bool MappedBypassing(bool fullScreen);
     void FitBypassed();
     void Start();
     void Drop();

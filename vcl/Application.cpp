@@ -166,14 +166,7 @@ void TApplication::ApplyWindowChanges() {
         }
         if (vcl::System().OverlayShown()) // a move inside the handler waits for this
             vcl::System().FlushOverlay();
-        const bool shown = TForm::ApplyRecorded(recording.applying, [this] {
-            UpdateInputHolds();
-            holdsFollowed_ = true;
-        });
-        // The hold began before the maps; what it shows of the windows follows them now.
-        if (shown && vcl::shield::Unsettled())
-            vcl::shield::Settle();
-        holdsFollowed_ = false;
+        TForm::ApplyRecorded(recording.applying); // with the hold rules
         recording.applying.clear();
     } while (!recording.controls.empty());
     applyingChanges_ = false;
@@ -239,21 +232,8 @@ void TApplication::HoldRuleStated(TForm* form) {
         holdingForms_.push_back(form);
 }
 
-// A hold applied here may map a window again, which asks for this again: the holds decided
-// here already stand.
 void TApplication::UpdateInputHolds() {
-    if (updatingHolds_ || holdsFollowed_)
-        return;
-    updatingHolds_ = true;
-    const std::vector<TForm*> forms = holdingForms_;
-    coverAsks_.clear();
-    for (TForm* form : forms)
-        form->ApplyHoldRule(&coverAsks_);
-    // Only now may the hold end: a form that let go may have handed over to another. The
-    // covers' asks go with it, in one call, and none when nothing is to settle.
-    if (vcl::shield::Unsettled(coverAsks_))
-        vcl::shield::Settle(coverAsks_);
-    updatingHolds_ = false;
+    TForm::ApplyHoldRules();
 }
 
 void TApplication::HandleException(TObject* Sender, const std::exception& E) {

@@ -65,8 +65,10 @@ void TForm::FocusMovedTo(TWinControl* control) {
     activeControl_ = control;
 }
 
+// The focus read off the widget, as at the show: an activation that finds it in place does
+// nothing.
 void TForm::WindowActivated() {
-    if (activeControl_ && !activeControl_->Focused())
+    if (activeControl_ && !(activeControl_->HasWidget() && activeControl_->Live()->hasFocus()))
         FocusActiveControl();
 }
 

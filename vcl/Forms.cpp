@@ -199,7 +199,7 @@ void TForm::ApplyWindowChange(unsigned what) {
         RestoreIfMinimized();
 }
 
-bool TForm::ApplyRecorded(std::vector<TControl*>& listed, const std::function<void()>& holdRules) {
+void TForm::ApplyRecorded(std::vector<TControl*>& listed) {
     // The forms in the order of their records, the one shown last last; the list itself, so
     // that a form destroyed meanwhile is nullptr here too.
     auto form = [](TControl* control) {
@@ -219,12 +219,37 @@ bool TForm::ApplyRecorded(std::vector<TControl*>& listed, const std::function<vo
     for (TControl* control : listed)
         if (TForm* f = form(control))
             f->StyleRecorded();
-    holdRules();
+    // The hold rules with the forms' final visibility (a form that lets go where another takes
+    // over leaves nothing free), before the maps: a hold is in place at the map itself.
+    ApplyHoldRules();
+    Application->holdsFollowed_ = true; // the maps need them not again
     bool shown = false;
     for (TControl* control : listed)
         if (TForm* f = form(control))
             shown |= f->ShowRecorded();
-    return shown;
+    // The hold began before the maps; what it shows of the windows follows them now.
+    if (shown && vcl::shield::Unsettled())
+        vcl::shield::Settle();
+    Application->holdsFollowed_ = false;
+}
+
+// A hold applied here may map a window again, which asks for this again: the holds decided
+// here already stand.
+void TForm::ApplyHoldRules() {
+    TApplication& application = *Application;
+    if (application.updatingHolds_ || application.holdsFollowed_)
+        return;
+    application.updatingHolds_ = true;
+    const std::vector<TForm*> forms = application.holdingForms_;
+    std::vector<vcl::shield::CoverAsk>& asks = application.coverAsks_;
+    asks.clear();
+    for (TForm* form : forms)
+        form->ApplyHoldRule(&asks);
+    // Only now may the hold end: a form that let go may have handed over to another. The
+    // covers' asks go with it, in one call, and none when nothing is to settle.
+    if (vcl::shield::Unsettled(asks))
+        vcl::shield::Settle(asks);
+    application.updatingHolds_ = false;
 }
 
 void TForm::HideRecorded() {

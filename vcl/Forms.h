@@ -110,10 +110,13 @@ public:
     // The window changes the handler recorded, for TApplication::ApplyWindowChanges, of the
     // forms among the listed controls (once the controls' pass has run): the forms' own
     // colour, font and caption, then the windows that end hidden, then the styles and places
-    // of all, then the hold rules, then the windows that end shown, the one shown last last.
-    // A control destroyed meanwhile is nullptr. True when a window was shown.
-    static bool ApplyRecorded(std::vector<TControl*>& listed,
-                              const std::function<void()>& holdRules);
+    // of all, then the hold rules and the hold settled with their cover asks, then the windows
+    // that end shown, the one shown last last, and the hold settled again if they moved it.
+    // A control destroyed meanwhile is nullptr.
+    static void ApplyRecorded(std::vector<TControl*>& listed);
+    // Every holding form's rules (TApplication's list), then the hold settled once with their
+    // cover asks; not again while they are applied, nor in a pass that has applied them.
+    static void ApplyHoldRules();
 
     // For the layer's Qt side.
     bool CloseRequested(); // the close box or Alt+F4: true when the window may close

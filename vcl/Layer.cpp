@@ -12,9 +12,7 @@ Layer::Layer() = default;
 
 Layer::~Layer() = default;
 
-WindowSystem& Layer::System() {
-    if (system_)
-        return *system_;
+WindowSystem& Layer::MakeSystem() {
     if (!qGuiApp) {
         // Asked before the Qt application (a control's setter in a test without one): no
         // display, and nothing probed is kept.

@@ -41,7 +41,7 @@ public:
 
     // The window system, made from the probe once the Qt application exists; before that a
     // plain one for no display, which is not kept.
-    WindowSystem& System();
+    WindowSystem& System() { return system_ ? *system_ : MakeSystem(); }
 
     // Every handler run, for the equal-value contract's tests.
     long eventCount = 0;
@@ -78,6 +78,7 @@ public:
     int grabAnswer = -1;
 
 private:
+    WindowSystem& MakeSystem();
     template <class T> using Part = std::unique_ptr<T, void (*)(T*)>;
     std::unique_ptr<WindowSystem> system_;
     Part<shield::State> shield_{nullptr, nullptr};

@@ -208,6 +208,9 @@ gdb.execute("set confirm off")
 text = gdb.execute("info functions -q", to_string=True)
 current = None
 count = 0
+missed = []   # (file, line) of functions no line breakpoint reached
+symtabs = {}  # a file's symbol table, from any breakpoint in it
+found_late = 0
 for line in text.splitlines():
     m = re.match(r"^File (.*):$", line)
     if m:
@@ -225,6 +228,11 @@ for line in text.splitlines():
         bp = Counting("%s:%d" % (current, line), line)
     except Exception:
         continue
+    for location in bp.locations:
+        if location.address is not None and location.source:
+            sal = gdb.find_pc_line(int(location.address))
+            if sal.symtab is not None:
+                symtabs.setdefault(os.path.realpath(sal.symtab.fullname()), sal.symtab)
     # Where the function's own line holds no code, gdb slides to a later line (a lambda in
     # its body, inlined in many places): those are not its calls; its entry address is.
     own = 0
@@ -256,9 +264,33 @@ for line in text.splitlines():
             except Exception:
                 pass
         if not entries_at:
+            # gdb slid past the whole function (its body starts with inlined code and its
+            # first own line lies in another function): found by its symbol after the loop.
+            missed.append((current, line))
             continue
     count += 1
-print("breakpoints", count, flush=True)
+for current, line in missed:
+    path = os.path.realpath(current if os.path.isabs(current) else ROOT + current)
+    symtab = symtabs.get(path)
+    if symtab is None:
+        continue
+    addresses = set()
+    for block in (symtab.global_block(), symtab.static_block()):
+        for symbol in block:
+            if symbol.is_function and symbol.line == line and symbol.symtab is not None and \
+                    os.path.realpath(symbol.symtab.fullname()) == path:
+                try:
+                    addresses.add(int(symbol.value().address))
+                except gdb.error:
+                    pass
+    for address in addresses:
+        try:
+            Counting("*0x%x" % address, line, entry=True)
+        except Exception:
+            pass
+    count += bool(addresses)
+    found_late += bool(addresses)
+print("breakpoints", count, "of which found by symbol", found_late, flush=True)
 Start("TForm1::DestinationClick", internal=True)
 Tick("TForm1::Timer1Timer", internal=True)
 gdb.execute("continue")

@@ -11,30 +11,6 @@
 
 namespace vcl {
 
-QString ToQ(const String& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-String FromQ(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return String(bytes.constData(), size_t(bytes.size()));
-}
-
-QFont ToQFont(const TFont& font) {
-    // Named by its substitute: a family that fontconfig does not know sends every new size
-    // and style through fontconfig's fallback sorting first.
-    QFont result(QFont::substitute(ToQ(font.Name())));
-    result.setPixelSize(font.Height() > 0 ? font.Height() : 1);
-    result.setBold(font.Style() & fsBold);
-    result.setItalic(font.Style() & fsItalic);
-    result.setUnderline(font.Style() & fsUnderline);
-    result.setStrikeOut(font.Style() & fsStrikeOut);
-    // The substitute face carries no hinting of its own, so hinting would mean FreeType's
-    // auto-hinter, which loads dozens of reference glyphs per size before the first character.
-    result.setHintingPreference(QFont::PreferNoHinting);
-    return result;
-}
-
 bool Cp932Holds(const QString& text) {
     if (text.isEmpty())
         return true;
@@ -71,23 +47,10 @@ QString LiteralCaption(const String& caption) {
 }
 
 namespace {
-QHash<const QObject*, TControl*>& ControlMap() {
-    return TheLayer().controls;
-}
 QHash<const QObject*, TPopupMenu*>& Menus() {
     return TheLayer().menus;
 }
 } // namespace
-
-void RegisterWidget(QObject* object, TControl* control) {
-    ControlMap().insert(object, control);
-}
-void UnregisterWidget(QObject* object) {
-    ControlMap().remove(object);
-}
-TControl* ControlOf(const QObject* object) {
-    return ControlMap().value(object, nullptr);
-}
 
 TControl* ControlAt(const QObject* object) {
     for (; object; object = object->parent()) {

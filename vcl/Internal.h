@@ -2,6 +2,7 @@
 // Shared parts of the layer's Qt side. Included only by the layer and its testing library.
 
 #include "vcl/Controls.h"
+#include "vcl/Layer.h"
 #include "vcl/core/CodePage932.h"
 
 #include <QColor>
@@ -25,12 +26,31 @@ template <class It, class Less> void SortShortList(It first, It last, Less less)
             std::iter_swap(j, j - 1);
 }
 
-QString ToQ(const String& text);
-String FromQ(const QString& text);
+// The conversions are inline: a memo's lines and every font and text change ask for them.
+inline QString ToQ(const String& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+inline String FromQ(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return String(bytes.constData(), size_t(bytes.size()));
+}
 inline QColor ToQColor(TColor color) {
     return QColor::fromRgb(QRgb(ColorToRGB(color)));
 }
-QFont ToQFont(const TFont& font);
+inline QFont ToQFont(const TFont& font) {
+    // Named by its substitute: a family that fontconfig does not know sends every new size
+    // and style through fontconfig's fallback sorting first.
+    QFont result(QFont::substitute(ToQ(font.Name())));
+    result.setPixelSize(font.Height() > 0 ? font.Height() : 1);
+    result.setBold(font.Style() & fsBold);
+    result.setItalic(font.Style() & fsItalic);
+    result.setUnderline(font.Style() & fsUnderline);
+    result.setStrikeOut(font.Style() & fsStrikeOut);
+    // The substitute face carries no hinting of its own, so hinting would mean FreeType's
+    // auto-hinter, which loads dozens of reference glyphs per size before the first character.
+    result.setHintingPreference(QFont::PreferNoHinting);
+    return result;
+}
 
 // Whether CP932 can hold every character.
 bool Cp932Holds(const QString& text);
@@ -51,10 +71,17 @@ QString HeldByCp932(const QString& text);
 // the user typed, and the program's own have no accelerators).
 QString LiteralCaption(const String& caption);
 
-// The control a Qt object mirrors (its widget or an inner part such as a viewport).
-void RegisterWidget(QObject* object, TControl* control);
-void UnregisterWidget(QObject* object);
-TControl* ControlOf(const QObject* object);
+// The control a Qt object mirrors (its widget or an inner part such as a viewport). Inline:
+// the controls' event filter asks for every event.
+inline void RegisterWidget(QObject* object, TControl* control) {
+    TheLayer().controls.insert(object, control);
+}
+inline void UnregisterWidget(QObject* object) {
+    TheLayer().controls.remove(object);
+}
+inline TControl* ControlOf(const QObject* object) {
+    return TheLayer().controls.value(object, nullptr);
+}
 // The control of the widget or of its nearest ancestor that mirrors one.
 TControl* ControlAt(const QObject* object);
 

@@ -185,16 +185,19 @@ QString LaidOutLines::TakeText() {
 }
 
 const std::vector<LineSpan>& LaidOutLines::Lines() const {
-    const QFont font = ToQFont(*memo_->Font());
+    const TFont& font = *memo_->Font();
     const bool wordWrap = memo_->WordWrap();
     const int width = memo_->WrapWidth();
     const TAlignment alignment = memo_->Alignment();
-    if (linesValid_ && font == font_ && wordWrap == wordWrap_ && width == width_ &&
+    if (linesValid_ && font.Name() == fontName_ && font.Height() == fontHeight_ &&
+        font.Style() == fontStyle_ && wordWrap == wordWrap_ && width == width_ &&
         alignment == alignment_)
         return lines_;
-    lines_ = BreakLines(text_, font, wordWrap, width, alignment);
+    lines_ = BreakLines(text_, ToQFont(font), wordWrap, width, alignment);
     linesValid_ = true;
-    font_ = font;
+    fontName_ = font.Name();
+    fontHeight_ = font.Height();
+    fontStyle_ = font.Style();
     wordWrap_ = wordWrap;
     width_ = width;
     alignment_ = alignment;
@@ -243,12 +246,7 @@ void EditorLines::LayOut() {
     auto* editor = memo_->Live<MemoWidget>();
     memo_->Unwait(TMemo::kWaitingText);
     editor->layOutWaiting = nullptr;
-    const QSignalBlocker blocker(editor);
-    editor->setPlainText(waiting_);
-    waiting_.clear();
-    editor->FormatText();
-    const int last = editor->document()->characterCount() - 1;
-    editor->PlaceCaret(std::clamp(caret_, 0, last), std::clamp(shownFrom_, 0, last));
+    editor->ShowText(std::exchange(waiting_, QString()), caret_, shownFrom_);
 }
 
 int EditorLines::Count() const {

@@ -63,7 +63,10 @@ private:
     // The lines as last broken, and what they were broken for.
     mutable std::vector<LineSpan> lines_;
     mutable bool linesValid_ = false;
-    mutable QFont font_;
+    // The font by the memo's own terms, so that a read makes no Qt font unless it changed.
+    mutable String fontName_;
+    mutable int fontHeight_ = 0;
+    mutable TFontStyles fontStyle_ = 0;
     mutable bool wordWrap_ = true;
     mutable int width_ = -1;
     mutable TAlignment alignment_ = taLeftJustify;

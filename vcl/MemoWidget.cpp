@@ -28,6 +28,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -165,6 +166,14 @@ void MemoWidget::FormatText() {
     setTextCursor(typing);
     verticalScrollBar()->setValue(top * lineHeight);
     UpdateViewport();
+}
+
+void MemoWidget::ShowText(const QString& text, int caret, int shownFrom) {
+    const QSignalBlocker blocker(this);
+    setPlainText(text);
+    FormatText();
+    const int last = document()->characterCount() - 1;
+    PlaceCaret(std::clamp(caret, 0, last), std::clamp(shownFrom, 0, last));
 }
 
 void MemoWidget::UpdateViewport() {

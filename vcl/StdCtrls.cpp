@@ -20,6 +20,21 @@ using vcl::FromQ;
 using vcl::HeldByCp932;
 using vcl::ToQ;
 
+namespace {
+
+// The text wraps at the client width: the memo's width less its border and scroll bar. Inline,
+// so that placing a memo is one call.
+[[gnu::always_inline]] inline void WrapIn(QTextEdit* editor, bool wordWrap, int width) {
+    if (!wordWrap) {
+        editor->setLineWrapMode(QTextEdit::NoWrap);
+        return;
+    }
+    editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    editor->setLineWrapColumnOrWidth(width);
+}
+
+} // namespace
+
 // --- TLabel ---
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
@@ -266,9 +281,13 @@ QWidget* TMemo::CreateWidget() {
     return editor;
 }
 
+// The place and the wrap width with it, in one call: a hidden editor gets no resize event.
 void TMemo::ApplyGeometry() {
-    TWinControl::ApplyGeometry();
-    ApplyWrap();
+    auto* editor = Live<QTextEdit>();
+    if (!editor)
+        return;
+    editor->setGeometry(left_, top_, std::max(0, width_), std::max(0, height_));
+    WrapIn(editor, wordWrap_, WrapWidth());
 }
 
 void TMemo::SetReadOnly(bool value) {
@@ -297,17 +316,9 @@ void TMemo::SetWordWrap(bool value) {
     ApplyWrap();
 }
 
-// The text wraps at the client width: the memo's width less its border and scroll bar.
 void TMemo::ApplyWrap() {
-    auto* editor = Live<QTextEdit>();
-    if (!editor)
-        return;
-    if (!wordWrap_) {
-        editor->setLineWrapMode(QTextEdit::NoWrap);
-        return;
-    }
-    editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    editor->setLineWrapColumnOrWidth(WrapWidth());
+    if (auto* editor = Live<QTextEdit>())
+        WrapIn(editor, wordWrap_, WrapWidth());
 }
 
 int TMemo::ScrollBarExtent() const {

@@ -104,16 +104,6 @@ bool IsEnter(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
-void Frame3D(QPainter& painter, QRect& rect, const QColor& topLeft, const QColor& bottomRight) {
-    if (rect.width() <= 0 || rect.height() <= 0)
-        return;
-    painter.fillRect(rect.left(), rect.top(), 1, rect.height() - 1, topLeft);
-    painter.fillRect(rect.left(), rect.top(), rect.width() - 1, 1, topLeft);
-    painter.fillRect(rect.right(), rect.top(), 1, rect.height(), bottomRight);
-    painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, bottomRight);
-    rect.adjust(1, 1, -1, -1);
-}
-
 // --- ButtonWidget ---
 
 void ButtonWidget::keyPressEvent(QKeyEvent* event) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QPen>
 #include <QPixmap>
 #include <QPushButton>
@@ -57,8 +58,17 @@ void DrawTextBold(QPainter* painter, const QRect& rect,
                   const std::function<void(const QRect&)>& draw);
 
 // The platform's Frame3D: top and left in one colour, bottom and right in the other, then
-// the rectangle shrinks by one pixel.
-void Frame3D(QPainter& painter, QRect& rect, const QColor& topLeft, const QColor& bottomRight);
+// the rectangle shrinks by one pixel. Inline: a border is drawn at every paint.
+inline void Frame3D(QPainter& painter, QRect& rect, const QColor& topLeft,
+                    const QColor& bottomRight) {
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    painter.fillRect(rect.left(), rect.top(), 1, rect.height() - 1, topLeft);
+    painter.fillRect(rect.left(), rect.top(), rect.width() - 1, 1, topLeft);
+    painter.fillRect(rect.right(), rect.top(), 1, rect.height(), bottomRight);
+    painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, bottomRight);
+    rect.adjust(1, 1, -1, -1);
+}
 
 // The platform's edit control: each line is as high as the font's characters, the first
 // starts at the top of the client area, and only whole lines show. Gives the line height.
@@ -87,6 +97,9 @@ public:
     bool UpdateBoldOutline();
     // The memo's line format over the whole text, and the typing format.
     void FormatText();
+    // A new text, formatted, with the caret and the view put as PlaceCaret puts them (both
+    // clamped to the text): what a text that waited for the editor needs, in one call.
+    void ShowText(const QString& text, int caret, int shownFrom);
 
     // The view is a whole number of lines high; the rest of the client area shows the colour.
     void UpdateViewport();

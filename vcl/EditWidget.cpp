@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -79,6 +80,13 @@ bool EditWidget::event(QEvent* event) {
         break;
     }
     return QLineEdit::event(event);
+}
+
+// A caret's blink paints a narrow strip; the style needs to know it to clip its frame.
+void EditWidget::paintEvent(QPaintEvent* event) {
+    paintStrip_ = event->region().rectCount() == 1 ? event->rect() : QRect();
+    QLineEdit::paintEvent(event);
+    paintStrip_ = QRect();
 }
 
 bool EditWidget::Accept(QString& text) const {

@@ -4,8 +4,10 @@
 #include "vcl/Internal.h"
 #include "vcl/Widgets.h"
 
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <iterator>
@@ -57,6 +59,30 @@ public:
         if (hint == SH_LineEdit_PasswordMaskDelay)
             return 0; // never show the last typed character
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // A field's frame is four antialiased strokes round the whole field; a caret's blink
+    // repaints a strip of it, and the rasterizer strokes all of the frame unless the painter
+    // has a clip rectangle of its own (the paint's region is not one to it). The same pixels
+    // come out, at half the cost. Only where a logical pixel is a device pixel: a scaled
+    // rectangle may round inside the region.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameLineEdit &&
+            painter->deviceTransform().type() <= QTransform::TxTranslate) {
+            if (const auto* edit = dynamic_cast<const vcl::EditWidget*>(widget)) {
+                const QRect& strip = edit->PaintStrip();
+                if (!strip.isEmpty() && !strip.contains(option->rect)) {
+                    painter->save();
+                    // A pixel beyond the strip: the region clips there anyway.
+                    painter->setClipRect(strip.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+                    QProxyStyle::drawPrimitive(element, option, painter, widget);
+                    painter->restore();
+                    return;
+                }
+            }
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
     // Captions of buttons and labels: bold at every device pixel ratio.

@@ -163,9 +163,13 @@ public:
     void SetTextFromCode(const String& text);
     // Keeps the text out of Qt (a password field), or hands it back.
     void SetMasked(bool on);
+    // The one rectangle the field paints now, or an empty one (outside a paint, or a paint of
+    // several rectangles): the style draws its frame clipped to it.
+    const QRect& PaintStrip() const { return paintStrip_; }
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -199,6 +203,7 @@ private:
     bool masked_ = false;
     SecretText secret_;
     std::size_t maskStart_ = 0; // the character of the secret that Qt's first mask stands for
+    QRect paintStrip_;
 };
 
 // Enter clicks the focused button, as the platform's buttons do.

@@ -4,6 +4,11 @@
 
 #include "vcl_fixture.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <QWidget>
+
 #include <algorithm>
 #include <variant>
 
@@ -388,6 +393,54 @@ TEST_F(EditTest, ReadOnlyTakesNoTyping) {
     ShowForm();
     vcltest::TypeText(edit, "x");
     EXPECT_EQ(edit->Text(), "fixed");
+}
+
+// A caret's blink repaints a strip of the field, and the style clips the frame's strokes to
+// it: every strip, at the field's edges and corners included, shows the pixels that a paint
+// of the whole window shows there, for the lock's field and an ordinary one, focused or not.
+TEST_F(EditTest, AStripRepaintedShowsWhatTheWholeFieldShows) {
+    form->SetColor(clBlack);
+    TEdit* big = Make<TEdit>(form, "Edit2");
+    big->SetBounds(60, 60, 257, 41);
+    big->SetColor(clYellow);
+    big->Font()->Set(kDefaultFontName, 32, 0, clBlack);
+    big->SetPasswordChar('*');
+    ShowForm();
+    QWidget* window = form->Widget();
+    const auto render = [window](const QRegion& region) {
+        QImage image(window->size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta); // nothing of the strip is left unpainted
+        // The region's top left lands at the offset.
+        window->render(&image, (region & window->rect()).boundingRect().topLeft(), region);
+        return image;
+    };
+    for (TEdit* field : {big, edit}) {
+        for (bool focused : {true, false}) {
+            (focused ? field : field == big ? edit : big)->SetFocus();
+            vcltest::ProcessEvents();
+            ASSERT_EQ(vcltest::HasFocus(field), focused);
+            const QImage whole = render(QRegion(window->rect()));
+            const QRect at = field->Widget()->geometry();
+            int strips = 0;
+            for (int x = -6; x < at.width(); x += 3) {
+                for (int y : {-2, 0, 2, 5}) {
+                    for (int height : {at.height(), at.height() - 5, 12}) {
+                        const QRect strip = QRect(x, y, 10, height).translated(at.topLeft());
+                        const QImage part = render(QRegion(strip));
+                        const QRect shown = strip & at;
+                        for (int py = shown.top(); py <= shown.bottom(); ++py)
+                            for (int px = shown.left(); px <= shown.right(); ++px)
+                                ASSERT_EQ(part.pixel(px, py), whole.pixel(px, py))
+                                    << field->Name() << (focused ? " focused" : "") << ", strip "
+                                    << x << "," << y << " " << height << " at " << px - at.x()
+                                    << "," << py - at.y();
+                        ++strips;
+                    }
+                }
+            }
+            EXPECT_GT(strips, 0);
+        }
+    }
 }
 
 // --- TButton and TBitBtn ---

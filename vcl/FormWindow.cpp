@@ -1,6 +1,8 @@
 #include "vcl/FormWindow.h"
 
 #include "vcl/Forms.h"
+#include "vcl/ScreenLock.h"
+#include "vcl/Shield.h"
 #include "vcl/StdCtrls.h"
 
 #include <QCloseEvent>
@@ -51,6 +53,8 @@ void FormWindow::moveEvent(QMoveEvent* event) {
 bool FormWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate)
         form_->WindowActivated();
+    else if (event->type() == QEvent::UpdateRequest && screenlock::periodLasts)
+        shield::PeriodRepaints();
     // Made by now; the window's exposure comes to its QWindow, not to this widget.
     if (event->type() == QEvent::Show && windowHandle() != watched_) {
         if (watched_)

@@ -19,10 +19,41 @@
 
 namespace vcl::screenlock {
 
+bool periodLasts = false;
+
+namespace {
+
+// The guard's pings from the event loop while locked: at a window's repaint, which a blinking
+// caret brings twice a second, and otherwise on this timer, 1.1 s after the last ping (the
+// guard looks for a stopped program once a ping is 1.2 s late).
+QTimer* PingTimer() {
+    static QTimer* timer = [] {
+        auto* t = new QTimer(QCoreApplication::instance());
+        t->setSingleShot(true);
+        t->setInterval(1100);
+        t->setTimerType(Qt::PreciseTimer);
+        QObject::connect(t, &QTimer::timeout, [t] {
+            ProgramLockGuard().Ping();
+            t->start();
+        });
+        return t;
+    }();
+    return timer;
+}
+
+} // namespace
+
+void PingGuard() {
+    if (ProgramLockGuard().Ping())
+        PingTimer()->start();
+}
+
 // The guard at once: from the first moment of the hold, the end of the program locks the
 // session; and the screen saver and power saving held off until the hold ends.
 void PeriodBegins() {
     ProgramLockGuard().SetLocked(true);
+    periodLasts = true;
+    PingTimer()->start();
     blanking::Inhibit();
 }
 
@@ -50,6 +81,8 @@ void StartGuardAfterFirstPaint() {
 
 void PeriodEnds() {
     blanking::Release();
+    periodLasts = false;
+    PingTimer()->stop();
     ProgramLockGuard().SetLocked(false);
 }
 

@@ -15,6 +15,11 @@ namespace vcl::screenlock {
 void PeriodBegins();
 void PeriodEnds();
 
+// The hold period lasts (read at every repaint of a window: vcl/FormWindow.cpp), and the
+// guard pinged from the event loop if a ping is due (the guard's timer restarted then).
+extern bool periodLasts;
+void PingGuard();
+
 // Starts the lock's guard once the first window has been painted, so that its start (an exec
 // of the program, whose libraries then load beside it) stays out of the first frame's way. A
 // hold that begins before then starts it at once.

@@ -32,6 +32,9 @@ constexpr int kGrabWaitMs = 1000;
 constexpr int kGrabRetryMs = 50;
 constexpr int kGrabKeepMs = 250;
 constexpr int kGrabRenewMs = 4000;
+// A renewal due this soon is made on the wake of a window's repaint (a caret's blink), not on
+// a wake of its own.
+constexpr int kRenewEarlyMs = 600;
 constexpr int kPopupPollMs = 10;
 
 long long SteadyMs() {
@@ -88,6 +91,8 @@ struct State {
     // When the grab was last had, and how many events had reached the program before it.
     long long grabbedAt = 0;
     unsigned long eventsAtGrab = 0;
+    bool renewalWaits = false; // the timer waits for the renewal, not for a check
+    bool renewEarly = false;   // the renewal was brought forward onto a repaint's wake
     std::vector<QPointer<Cover>> covers;
     bool screensWatched = false;
     long screensSerial = 0;
@@ -197,9 +202,9 @@ bool TryGrab() {
 }
 
 // The grab is held and nothing has reached the program since it was had, not long ago.
-bool GrabStands() {
+bool GrabStands(bool early) {
     return GrabAnswer() < 0 && S().grab == igsHeld && System().EventsSeen() == S().eventsAtGrab &&
-           SteadyMs() - S().grabbedAt < kGrabRenewMs;
+           SteadyMs() - S().grabbedAt < kGrabRenewMs - (early ? kRenewEarlyMs : 0);
 }
 
 // ---- Failing closed ------------------------------------------------------------------------
@@ -339,7 +344,8 @@ void WindowLost(NativeWindow window, bool destroyed) {
 void Keep();
 void PlaceCovers();
 
-void StartTimer(int ms) {
+void StartTimer(int ms, bool renewal = false) {
+    S().renewalWaits = renewal;
     if (!S().timer) {
         S().timer = new QTimer(qApp);
         S().timer->setSingleShot(true);
@@ -351,6 +357,7 @@ void StartTimer(int ms) {
 // The grab's timer: tries to get it, renews it, and gives the focus back to the form in
 // front when the window manager took it elsewhere.
 void Keep() {
+    const bool early = std::exchange(S().renewEarly, false);
     if (!S().period)
         return;
     if (OnWayland() && GrabAnswer() < 0) {
@@ -389,9 +396,10 @@ void Keep() {
         StartTimer(kPopupPollMs); // the popup holds the grab until it closes
         return;
     }
-    if (GrabStands()) { // and so does the focus: its change would have been an event
+    if (GrabStands(early)) { // and so does the focus: its change would have been an event
         StartTimer(
-            int(std::max<long long>(kGrabKeepMs, kGrabRenewMs - (SteadyMs() - S().grabbedAt))));
+            int(std::max<long long>(kGrabKeepMs, kGrabRenewMs - (SteadyMs() - S().grabbedAt))),
+            true);
         return;
     }
     if (TryGrab()) {
@@ -401,7 +409,12 @@ void Keep() {
             !front || QGuiApplication::focusWindow() == front->Window()->windowHandle();
         if (front && !focused)
             front->Activate();
-        StartTimer(focused ? kGrabKeepMs : kGrabRetryMs);
+        // Had with the focus, the grab stands until an event comes (EventArrived brings the
+        // check forward then) or the renewal is due.
+        if (focused)
+            StartTimer(kGrabRenewMs, true);
+        else
+            StartTimer(kGrabRetryMs);
         return;
     }
     if (S().grab == igsHeld) { // lost, and another client took it meanwhile
@@ -686,6 +699,15 @@ void Prepare() {
 
 void OnMembersChanged(std::function<void()> told) {
     S().membersChanged = std::move(told);
+}
+
+void PeriodRepaints() {
+    screenlock::PingGuard();
+    if (S().period && S().timer && S().renewalWaits &&
+        S().timer->remainingTime() <= kRenewEarlyMs) {
+        S().renewEarly = true;
+        S().timer->start(0); // after the repaint, on the same wake
+    }
 }
 
 } // namespace vcl::shield

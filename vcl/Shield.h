@@ -76,6 +76,11 @@ inline bool Unsettled(const std::vector<CoverAsk>& asks) {
     return Unsettled();
 }
 
+// A window of the program repaints during the period (the event loop is awake anyway, a
+// blinking caret twice a second): the lock's guard is pinged if a ping is due, and a renewal
+// of the grab due within moments is made, on this wake rather than on wakes of their own.
+void PeriodRepaints();
+
 // Told whenever a form joins or leaves the period (the application object follows the holds
 // at the next turn of the event loop).
 void OnMembersChanged(std::function<void()> told);

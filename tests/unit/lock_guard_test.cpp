@@ -208,6 +208,69 @@ TEST_F(LockGuardTest, TheProgramLocksTheSessionItselfWhenTheGuardIsStopped) {
     EXPECT_EQ(Calls(), "locked\n");
 }
 
+// The watch's thread, found by its name, and how often it has been woken so far.
+long WatchWakes() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (FileBytes(task.path() / "comm").value_or("") != "morivan-watch\n")
+            continue;
+        const std::string status = FileBytes(task.path() / "status").value_or("");
+        const auto at = status.find("voluntary_ctxt_switches:");
+        return at == std::string::npos ? -1 : std::stol(status.substr(at + 24));
+    }
+    return -1;
+}
+
+// Pings from the event loop, four times a second as a loop's wakes might come, for a while.
+void PingFor(vcl::LockGuard& guard, std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+        guard.Ping();
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+}
+
+// The event loop pings the guard on wakes it has anyway, and the watch's thread sleeps while
+// it does; a guard stopped meanwhile is found at the loop's next ping.
+TEST_F(LockGuardTest, TheWatchSleepsWhileTheEventLoopPingsAndAStoppedGuardIsFound) {
+    vcl::LockGuard guard;
+    ASSERT_TRUE(guard.Start());
+    guard.SetLocked(true);
+    PingFor(guard, std::chrono::milliseconds(500)); // the lock's first moments wake the thread
+    const long wakes = WatchWakes();
+    ASSERT_GE(wakes, 0) << "no watch thread";
+    PingFor(guard, std::chrono::milliseconds(3000));
+    EXPECT_LE(WatchWakes() - wakes, 1) << "the thread woke while the loop pinged";
+    EXPECT_EQ(Calls(), "");
+
+    ASSERT_EQ(kill(guard.Pid(), SIGSTOP), 0);
+    PingFor(guard, std::chrono::milliseconds(1300));
+    EXPECT_EQ(Calls(), "locked\n") << "the loop's ping did not find the stop";
+    kill(guard.Pid(), SIGCONT);
+    guard.SetLocked(false);
+    guard.Close();
+    AwaitGuard(guard);
+}
+
+// A loop that stops pinging (it hangs) leaves the thread to ping on its own: a guard stopped
+// then is still found.
+TEST_F(LockGuardTest, TheWatchPingsItselfOnceTheEventLoopGoesQuiet) {
+    struct Silence {
+        Silence() { vcl::seam::SetLoopPingSilence(1500); }
+        ~Silence() { vcl::seam::SetLoopPingSilence(0); }
+    } silence;
+    vcl::LockGuard guard;
+    ASSERT_TRUE(guard.Start());
+    guard.SetLocked(true);
+    PingFor(guard, std::chrono::milliseconds(1500));
+    ASSERT_EQ(kill(guard.Pid(), SIGSTOP), 0);
+    EXPECT_TRUE(WaitFor([&] { return Calls() == "locked\n"; }, std::chrono::milliseconds(4000)))
+        << Calls();
+    kill(guard.Pid(), SIGCONT);
+    guard.SetLocked(false);
+    guard.Close();
+    AwaitGuard(guard);
+}
+
 // The other way round: the guard locks the session when the program is stopped while its
 // screen is locked, and again when the program is then killed.
 TEST_F(LockGuardTest, TheGuardLocksTheSessionWhenTheProgramIsStoppedWhileLocked) {

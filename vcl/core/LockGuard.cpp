@@ -12,12 +12,14 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -36,6 +38,12 @@ constexpr char kAnswer = 'A'; // the guard's answer to the pings it has read
 // be reached. The guard checks whether the program is stopped only once a ping is overdue.
 constexpr auto kPingEvery = std::chrono::seconds(1);
 constexpr auto kPingOverdue = std::chrono::milliseconds(1200);
+// The program's event loop pings when it wakes anyway (LockGuard::Ping), at the first wake
+// this long after the last ping: with a caret blinking every half second, every other blink.
+constexpr auto kLoopPingAfter = std::chrono::milliseconds(750);
+// The watch's thread pings itself once the event loop has not for this long: a loop that hangs
+// leaves the guard watched all the same, and one that pings leaves the thread asleep.
+std::chrono::milliseconds gCallerSilence = std::chrono::seconds(10);
 
 // The terminal's signals: the guard ignores them, the commands it runs get them as usual.
 constexpr int kTerminalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTSTP};
@@ -322,6 +330,12 @@ struct LockGuard::Watch {
     bool fresh = false;      // the guard now is a fresh copy of the program, not a fork
     bool copiesFail = false; // fresh copies end as they start: forks from now on
     Clock::time_point startedAt{};
+    // The pings of this lock, from either thread.
+    Clock::time_point lastPing{};
+    Clock::time_point lastCallerPing{}; // the event loop's last (LockGuard::Ping)
+    bool unanswered = false;            // the last ping's answer has not been read
+    bool sessionLocked = false;         // by the program itself, since the guard last answered
+    bool sessionLockDue = false;        // found by the event loop's ping: the thread runs it
 
     // Forks a guard that knows the state of the lock. Called with the mutex held.
     bool Fork() {
@@ -396,25 +410,77 @@ struct LockGuard::Watch {
             LockSession("the lock's guard is gone while the screen is locked");
     }
 
+    // Reads the guard's answers without waiting. False when the connection has closed. Called
+    // with the mutex held.
+    bool ReadAnswers() {
+        for (;;) {
+            char buffer[64];
+            const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                if (std::memchr(buffer, kAnswer, size_t(n))) {
+                    unanswered = false;
+                    sessionLocked = false;
+                }
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    }
+
+    // Pings the guard; true when the session's lock must run now, the guard silent since the
+    // last ping or stopped. Called with the mutex held.
+    bool PingNow(Clock::time_point at) {
+        const bool silent = unanswered;
+        SendByte(fd, kPing);
+        lastPing = at;
+        unanswered = true;
+        if (sessionLocked || !(silent || Stopped(pid)))
+            return false;
+        sessionLocked = true;
+        return true;
+    }
+
+    // The event loop's ping: the same as the thread's, without waking it. True when it pinged.
+    bool PingFromCaller() {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            if (!locked || closing || fd < 0)
+                return false;
+            const auto at = Clock::now();
+            lastCallerPing = at;
+            if (at - lastPing < kLoopPingAfter)
+                return false;
+            // A closed connection wakes the thread, which replaces the guard.
+            if (!ReadAnswers())
+                return false;
+            if (!PingNow(at))
+                return true;
+            sessionLockDue = true;
+        }
+        Wake(); // the session's lock waits for its command: not on the event loop
+        return true;
+    }
+
     void Run() {
-        Clock::time_point lastPing{};
-        bool unanswered = false;    // the last ping's answer has not been read
-        bool sessionLocked = false; // by the program itself, since the guard last answered
+        pthread_setname_np(pthread_self(), "morivan-watch");
         for (;;) {
             int connection;
-            bool lockedNow;
-            pid_t guard;
+            int timeout = -1;
             {
                 std::lock_guard<std::mutex> hold(mutex);
                 if (closing)
                     return;
                 connection = fd;
-                lockedNow = locked;
-                guard = pid;
+                if (locked && connection >= 0) {
+                    // Asleep while the event loop pings; its own pings once it has gone quiet.
+                    const auto at = Clock::now();
+                    timeout = MillisecondsUntil(at - lastCallerPing < gCallerSilence
+                                                    ? lastCallerPing + gCallerSilence
+                                                    : lastPing + kPingEvery);
+                }
             }
-            int timeout = -1;
-            if (lockedNow && connection >= 0)
-                timeout = MillisecondsUntil(lastPing + kPingEvery);
             // The guard's answers do not wake the thread (they are read at the next ping);
             // its end does, at once.
             pollfd ready[2] = {{wake[0], POLLIN, 0}, {connection, POLLRDHUP, 0}};
@@ -425,47 +491,34 @@ struct LockGuard::Watch {
                 while (read(wake[0], drain, sizeof drain) > 0) {
                 }
             }
-            if (connection >= 0) {
-                bool gone = false;
-                for (;;) {
-                    char buffer[64];
-                    const ssize_t n = recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
-                    if (n > 0) {
-                        if (std::memchr(buffer, kAnswer, size_t(n))) {
-                            unanswered = false;
-                            sessionLocked = false;
-                        }
-                        continue;
-                    }
-                    gone = n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK);
-                    if (!gone && errno == EINTR)
-                        continue;
-                    break;
-                }
-                if (gone) {
-                    Replace();
+            bool gone = false;
+            bool lockSession = false;
+            {
+                std::lock_guard<std::mutex> hold(mutex);
+                if (closing)
+                    return;
+                lockSession = std::exchange(sessionLockDue, false);
+                if (fd >= 0 && fd == connection)
+                    gone = !ReadAnswers();
+                if (!gone && !locked) {
                     unanswered = false;
-                    lastPing = {};
-                    continue;
+                    sessionLocked = false;
+                    lastPing = lastCallerPing = {}; // the next lock pings at once
+                } else if (!gone && fd >= 0) {
+                    const auto at = Clock::now();
+                    if (at - lastCallerPing >= gCallerSilence && at - lastPing >= kPingEvery)
+                        lockSession = PingNow(at) || lockSession;
                 }
             }
-            if (!lockedNow) {
+            if (gone) {
+                Replace();
+                std::lock_guard<std::mutex> hold(mutex);
                 unanswered = false;
-                sessionLocked = false;
-                lastPing = {}; // the next lock pings at once
+                lastPing = {};
                 continue;
             }
-            bool silent = false;
-            if (const auto at = Clock::now(); at - lastPing >= kPingEvery) {
-                silent = unanswered;
-                SendByte(connection, kPing);
-                lastPing = at;
-                unanswered = true;
-            }
-            if (!sessionLocked && (silent || Stopped(guard))) {
-                sessionLocked = true;
+            if (lockSession)
                 LockSession("the lock's guard does not answer while the screen is locked");
-            }
         }
     }
 
@@ -538,6 +591,10 @@ void LockGuard::SetLocked(bool locked) {
     watch_->Wake();
 }
 
+bool LockGuard::Ping() {
+    return watch_ && watch_->PingFromCaller();
+}
+
 void LockGuard::Close() {
     if (!watch_)
         return;
@@ -566,6 +623,10 @@ void StartLockGuard() {
 }
 
 } // namespace vcl
+
+void vcl::seam::SetLoopPingSilence(int ms) {
+    vcl::gCallerSilence = std::chrono::milliseconds(ms > 0 ? ms : 10000);
+}
 
 void vcl::seam::SetGuardProgram(const char* path) {
     vcl::gGuardProgram = path ? path : "/proc/self/exe";

@@ -11,9 +11,10 @@
 //
 // The two watch each other, so that neither can be taken away quietly: a thread of the program
 // notices the guard's end at once, says so on standard error and starts a new guard that knows
-// whether the screen is locked; while it is locked, the thread pings the guard once a second
-// and runs the session's lock itself when the guard is stopped or has not answered a ping by the
-// next one. The guard, for its part, runs the session's lock when the program is stopped while
+// whether the screen is locked; while it is locked, the program pings the guard once a second
+// (from its event loop, or from the thread once the loop has not pinged for a while) and runs
+// the session's lock itself when the guard is stopped or has not answered a ping by the next
+// one. The guard, for its part, runs the session's lock when the program is stopped while
 // its screen is locked (pings overdue and the process stopped).
 
 namespace vcl {
@@ -34,6 +35,12 @@ public:
 
     // The screen is locked from now on, or open again.
     void SetLocked(bool locked);
+
+    // A ping of the guard from the program's event loop while locked, on a wake it has anyway
+    // (a repaint), and on a timer a little over a second after its last ping: the watch's
+    // thread then sleeps, and pings itself only once these have stopped for a while. A call
+    // sooner than 0.75 s after the last ping does nothing; true when it pinged.
+    bool Ping();
 
     // Stops watching and closes the connection, as the program's end does (for tests).
     void Close();

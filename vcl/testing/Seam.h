@@ -23,4 +23,8 @@ void SetCaretRestAfter(int ms);
 // (nullptr: the program again).
 void SetGuardProgram(const char* path);
 
+// The lock guard's watch pings itself once the event loop has not pinged for this many
+// milliseconds instead of 10 s (0: 10 s again).
+void SetLoopPingSilence(int ms);
+
 } // namespace vcl::seam

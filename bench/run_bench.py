@@ -588,10 +588,10 @@ def lock_idle_program(server, binary, seconds, stored):
         end(proc)
 
 
-def lock_idle_floor(server, floor, seconds):
+def lock_idle_floor(server, command, seconds):
     """The same for a full-screen Qt window whose focused line edit blinks its caret."""
     home = server.fresh_home()
-    proc = server.spawn([floor], home)
+    proc = server.spawn(command, home)
     try:
         wait_for(lambda: entry_showing(server), 10, "the caret floor's entry", server)
         return idle_phases(server, proc.pid, time.monotonic(), seconds)
@@ -796,7 +796,7 @@ def main():
         # Away display: openbox makes the windows full screen.
         server = Server(tmp, wm=True)
         rounds = {"program": [], "floor": []}
-        idle = {"program": [], "floor": []}
+        idle = {"program": [], "floor": [], "entry": []}
         binary = os.path.join(args.build, "morivan")
         floor = os.path.join(bench, "xlib_floor")
         try:
@@ -810,9 +810,11 @@ def main():
             caret = os.path.join(bench, "qt_caret_floor")
             for i in range(args.rounds):
                 print("lock window idle: round %d of %d ..." % (i + 1, args.rounds), flush=True)
-                turns = [("floor", lambda: lock_idle_floor(server, caret, args.seconds)),
+                turns = [("floor", lambda: lock_idle_floor(server, [caret], args.seconds)),
                          ("program", lambda: lock_idle_program(server, binary, args.seconds,
-                                                               stored))]
+                                                               stored)),
+                         ("entry", lambda: lock_idle_floor(server, [caret, "--entry"],
+                                                           args.seconds))]
                 for kind, measure in (turns if i % 2 == 0 else turns[::-1]):
                     idle[kind].append(retried(measure))
         finally:

@@ -28,10 +28,13 @@ median over the floor's and as the median of each round's program over the floor
 (the machine's speed drifts from round to round), and the target holds for both.
 
 Lock window waiting: the same Xvfb, the program with a stored password, the away display
-clicked away to the lock window, untouched, in turns with a full-screen Qt window whose focused
-line edit blinks its caret (bench/qt_caret_floor.cpp): the CPU of the client, of its lock
-guard and of the X server from 1 to 9 s after the window shows (the program's caret still
-blinks), and for 10 s from 11 s on (the program's caret at rest; the floor's blinks on).
+clicked away to the lock window, untouched, in turns with two full-screen Qt windows whose
+focused line edit blinks its caret (bench/qt_caret_floor.cpp): the lock's own field as plain
+Qt draws it (its place, frame and 32-px face) and a bare frameless one in the default font.
+The CPU of the client, of its lock guard and of the X server from 1 to 9 s after the window
+shows (the program's caret still blinks), and for 10 s from 11 s on (the program's caret at
+rest; the floors' blink on). While it blinks, the program is held to its field in plain Qt,
+by the medians and round by round.
 
 Lock: bench/password_check_bench and bench/return_click_bench (offscreen platform).
 
@@ -79,6 +82,7 @@ TARGETS = {
     "start_wall": 1.1,  # first complete frame, times the board's text drawn the plain Qt way
     "start_rss": 1.05,  # peak RSS at the first complete frame, times the same floor
     "lock_idle": 1.0e-3,  # the lock window waiting: the program's CPU seconds per second
+    "lock_blink": 1.0,  # the same while its caret blinks, times its own field in plain Qt
     "check_s": 0.100,   # one password check, at most
     "click": 1.2,       # return click, times one check
     "burst_key": 2.0,   # cost per key of a burst at 40,000 characters, times at none
@@ -853,6 +857,12 @@ def main():
 
     idle_prog = idle_of("program", "resting")
     idle_floor = idle_of("floor", "resting")
+    # While the caret blinks: against the lock's own field drawn by plain Qt, by the medians
+    # and round by round (each program beside the floor measured in its round). Both hold.
+    blink_prog = [r["blinking"]["client"] for r in idle["program"]]
+    blink_entry = [r["blinking"]["client"] for r in idle["entry"]]
+    blink_median_ratio = med(blink_prog) / max(med(blink_entry), 1e-9)
+    blink_paired = med([p / max(e, 1e-9) for p, e in zip(blink_prog, blink_entry)])
     owasp = meets_owasp(check["m_kib"], check["t"], check["p"])
     click_ratio = click["click_s"] / click["check_s"]
     burst_ratio = typing["at_40000"]["burst_per_key_us"] / typing["at_0"]["burst_per_key_us"]
@@ -872,6 +882,7 @@ def main():
         "click": click_ratio <= TARGETS["click"],
         "burst": burst_ratio <= TARGETS["burst_key"] and burst_shown <= TARGETS["burst_shown_s"],
         "lock_idle": idle_prog <= TARGETS["lock_idle"],
+        "lock_blink": max(blink_median_ratio, blink_paired) <= TARGETS["lock_blink"],
         "long": (long_idle_ratio <= TARGETS["long_idle"] and long_ok_over <= TARGETS["long_ok_s"]
                  and long_growth_ok),
     }
@@ -926,12 +937,16 @@ def main():
     lines.append(
         "| lock window waiting, the first seconds (1 to 9 s after it shows, the caret blinking),"
         " CPU per second: the program's process (its lock guard's process; its X server) |"
-        " %.2f ms (%.2f ms; %.2f ms) | | | | | %.2fx the caret floor (%.2f ms, its X server"
-        " %.2f ms) | | |" % (
+        " %.2f ms (%.2f ms; %.2f ms) | | | | | %.2fx the lock's field in plain Qt (%.2f ms, its"
+        " X server %.2f ms), %.2fx round by round; %.2fx the bare caret floor (%.2f ms, its X"
+        " server %.2f ms) | <= %.1fx its field in plain Qt, both ways | %s |" % (
             idle_of("program", "blinking") * ms, idle_of("program", "blinking", "guard") * ms,
-            idle_of("program", "blinking", "server") * ms,
+            idle_of("program", "blinking", "server") * ms, blink_median_ratio,
+            idle_of("entry", "blinking") * ms, idle_of("entry", "blinking", "server") * ms,
+            blink_paired,
             idle_of("program", "blinking") / max(idle_of("floor", "blinking"), 1e-9),
-            idle_of("floor", "blinking") * ms, idle_of("floor", "blinking", "server") * ms))
+            idle_of("floor", "blinking") * ms, idle_of("floor", "blinking", "server") * ms,
+            TARGETS["lock_blink"], verdict(ok["lock_blink"])))
     lines.append(
         "| lock window waiting, from 11 s after it shows (the caret at rest), CPU per second:"
         " the program's process (its lock guard's process; its X server) | %.2f ms (%.2f ms;"

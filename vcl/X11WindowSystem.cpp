@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -657,14 +658,31 @@ void X11WindowSystem::SetBlackBackground(NativeWindow window, bool on) {
 // becomes unviewable, so the grab lasts until released, whichever of the program's windows come
 // and go meanwhile.
 bool X11WindowSystem::GrabInput() {
-    const Window root = DefaultRootWindow(display_);
-    const bool keyboard = XGrabKeyboard(display_, root, True, GrabModeAsync, GrabModeAsync,
-                                        CurrentTime) == GrabSuccess;
-    const unsigned mask =
-        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
-    const bool pointer = XGrabPointer(display_, root, True, mask, GrabModeAsync, GrabModeAsync, 0,
-                                      0, CurrentTime) == GrabSuccess;
-    return keyboard && pointer;
+    // Both requests on their way before either answer is waited for: one round trip, not two,
+    // at each renewal. Xlib's queue goes first, in order.
+    XFlush(display_);
+    const xcb_window_t root = xcb_window_t(DefaultRootWindow(display_));
+    const auto keyboard = xcb_grab_keyboard(connection_, 1, root, XCB_CURRENT_TIME,
+                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    const uint16_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                          XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
+                          XCB_EVENT_MASK_LEAVE_WINDOW;
+    const auto pointer =
+        xcb_grab_pointer(connection_, 1, root, mask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                         XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_generic_error_t* keyboardError = nullptr;
+    xcb_generic_error_t* pointerError = nullptr;
+    xcb_grab_keyboard_reply_t* keyboardReply =
+        xcb_grab_keyboard_reply(connection_, keyboard, &keyboardError);
+    xcb_grab_pointer_reply_t* pointerReply =
+        xcb_grab_pointer_reply(connection_, pointer, &pointerError);
+    const bool had = keyboardReply && keyboardReply->status == XCB_GRAB_STATUS_SUCCESS &&
+                     pointerReply && pointerReply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(keyboardReply);
+    std::free(pointerReply);
+    std::free(keyboardError);
+    std::free(pointerError);
+    return had;
 }
 
 void X11WindowSystem::UngrabInput() {

@@ -431,8 +431,10 @@ void Keep() {
 
 // An event from the X server: the grab and the focus are checked soon, as before the wait.
 void EventArrived() {
-    if (S().period && S().timer && S().timer->remainingTime() > kGrabKeepMs)
+    if (S().period && S().timer && S().timer->remainingTime() > kGrabKeepMs) {
+        S().renewalWaits = false; // the check waits its moment: not brought onto a repaint
         S().timer->start(kGrabKeepMs);
+    }
 }
 
 void BeginPeriod() {

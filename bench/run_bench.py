@@ -1045,6 +1045,20 @@ def main():
             f["server"], f.get("wm", 0), f["ticks_per_s"], total(p) / total(f)))
     lines += [
         "",
+        "Lock window waiting, each round (CPU of the client's process, ms per second; the"
+        " guard's and the X server's are not counted):",
+        "",
+        "| round | program, caret blinking | its field in plain Qt | ratio | bare caret floor |"
+        " program, caret at rest |",
+        "|---|---|---|---|---|---|",
+    ]
+    for i, (p, e, f) in enumerate(zip(idle["program"], idle["entry"], idle["floor"])):
+        lines.append("| %d | %.2f | %.2f | %.2fx | %.2f | %.2f |" % (
+            i + 1, p["blinking"]["client"] * ms, e["blinking"]["client"] * ms,
+            p["blinking"]["client"] / max(e["blinking"]["client"], 1e-9),
+            f["blinking"]["client"] * ms, p["resting"]["client"] * ms))
+    lines += [
+        "",
         "Lock: %d checks of the right password against a verifier made by the program;"
         " the return click is `Panel1Click` timed on the offscreen platform with a password"
         " stored at start, against the check it makes, timed in the same runs." % args.lock_runs,

@@ -61,7 +61,7 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
-    // A field's frame is four antialiased strokes round the whole field; a caret's blink
+    // A field's frame is antialiased strokes round the whole field; a caret's blink
     // repaints a strip of it, and the rasterizer strokes all of the frame unless the painter
     // has a clip rectangle of its own (the paint's region is not one to it). The same pixels
     // come out, at half the cost. Only where a logical pixel is a device pixel: a scaled

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,17 @@ void TApplication::Initialize() {
             argv.push_back(word.data());
         argv.push_back(nullptr);
         argc = static_cast<int>(words.size());
+        // The backing stores go to the X server over the connection, not through shared
+        // memory: a shared image is waited for (a round trip) before each repaint of pixels
+        // it last sent, which is every blink of a caret and every key typed, and costs more
+        // than sending the few pixels of such a repaint. Read once, as the connection is made;
+        // the commands the program starts get the environment it was given.
+        const bool sharedImagesWereOff = std::getenv("QT_XCB_NO_MITSHM") != nullptr;
+        if (!sharedImagesWereOff)
+            setenv("QT_XCB_NO_MITSHM", "1", 0);
         new QApplication(argc, argv.data());
+        if (!sharedImagesWereOff)
+            qunsetenv("QT_XCB_NO_MITSHM");
     }
     static bool prepared = false;
     if (prepared)

@@ -34,7 +34,9 @@ Qt draws it (its place, frame and 32-px face) and a bare frameless one in the de
 The CPU of the client, of its lock guard and of the X server from 1 to 9 s after the window
 shows (the program's caret still blinks), and for 10 s from 11 s on (the program's caret at
 rest; the floors' blink on). While it blinks, the program is held to its field in plain Qt,
-by the medians and round by round.
+by the medians and round by round. The program sends its windows' pixels over the connection
+instead of through shared images; the same field doing the same (QT_XCB_NO_MITSHM) is measured
+beside it while it blinks, and reported without a target.
 
 Lock: bench/password_check_bench and bench/return_click_bench (offscreen platform).
 
@@ -564,11 +566,13 @@ def idle_cpu(server, pid, seconds):
 CARET_RESTS_S = 10.0
 
 
-def idle_phases(server, pid, shown, seconds):
+def idle_phases(server, pid, shown, seconds, resting=True):
     """{"blinking": idle_cpu, "resting": idle_cpu}: from 1 s after the window showed until
-    just before the caret rests, and for `seconds` from 1 s after it rests."""
+    just before the caret rests, and for `seconds` from 1 s after it rests (when asked)."""
     time.sleep(max(0.0, shown + 1.0 - time.monotonic()))
     blinking = idle_cpu(server, pid, CARET_RESTS_S - 2.0)
+    if not resting:
+        return {"blinking": blinking}
     time.sleep(max(0.0, shown + CARET_RESTS_S + 1.0 - time.monotonic()))
     return {"blinking": blinking, "resting": idle_cpu(server, pid, seconds)}
 
@@ -592,13 +596,13 @@ def lock_idle_program(server, binary, seconds, stored):
         end(proc)
 
 
-def lock_idle_floor(server, command, seconds):
+def lock_idle_floor(server, command, seconds, resting=True):
     """The same for a full-screen Qt window whose focused line edit blinks its caret."""
     home = server.fresh_home()
     proc = server.spawn(command, home)
     try:
         wait_for(lambda: entry_showing(server), 10, "the caret floor's entry", server)
-        return idle_phases(server, proc.pid, time.monotonic(), seconds)
+        return idle_phases(server, proc.pid, time.monotonic(), seconds, resting)
     finally:
         end(proc)
 
@@ -800,7 +804,7 @@ def main():
         # Away display: openbox makes the windows full screen.
         server = Server(tmp, wm=True)
         rounds = {"program": [], "floor": []}
-        idle = {"program": [], "floor": [], "entry": []}
+        idle = {"program": [], "floor": [], "entry": [], "entry_socket": []}
         binary = os.path.join(args.build, "morivan")
         floor = os.path.join(bench, "xlib_floor")
         try:
@@ -818,7 +822,12 @@ def main():
                          ("program", lambda: lock_idle_program(server, binary, args.seconds,
                                                                stored)),
                          ("entry", lambda: lock_idle_floor(server, [caret, "--entry"],
-                                                           args.seconds))]
+                                                           args.seconds)),
+                         # The same field sending its pixels over the connection, as the
+                         # program does (env execs: the pid is the floor's). Reported only.
+                         ("entry_socket", lambda: lock_idle_floor(
+                             server, ["env", "QT_XCB_NO_MITSHM=1", caret, "--entry"],
+                             args.seconds, resting=False))]
                 for kind, measure in (turns if i % 2 == 0 else turns[::-1]):
                     idle[kind].append(retried(measure))
         finally:
@@ -863,6 +872,7 @@ def main():
     blink_entry = [r["blinking"]["client"] for r in idle["entry"]]
     blink_median_ratio = med(blink_prog) / max(med(blink_entry), 1e-9)
     blink_paired = med([p / max(e, 1e-9) for p, e in zip(blink_prog, blink_entry)])
+    blink_socket = [r["blinking"]["client"] for r in idle["entry_socket"]]
     owasp = meets_owasp(check["m_kib"], check["t"], check["p"])
     click_ratio = click["click_s"] / click["check_s"]
     burst_ratio = typing["at_40000"]["burst_per_key_us"] / typing["at_0"]["burst_per_key_us"]
@@ -939,13 +949,17 @@ def main():
         " CPU per second: the program's process (its lock guard's process; its X server) |"
         " %.2f ms (%.2f ms; %.2f ms) | | | | | %.2fx the lock's field in plain Qt (%.2f ms, its"
         " X server %.2f ms), %.2fx round by round; %.2fx the bare caret floor (%.2f ms, its X"
-        " server %.2f ms) | <= %.1fx its field in plain Qt, both ways | %s |" % (
+        " server %.2f ms); %.2fx the field in plain Qt sending its pixels over the connection"
+        " as the program does (%.2f ms), %.2fx round by round | <= %.1fx its field in plain"
+        " Qt, both ways | %s |" % (
             idle_of("program", "blinking") * ms, idle_of("program", "blinking", "guard") * ms,
             idle_of("program", "blinking", "server") * ms, blink_median_ratio,
             idle_of("entry", "blinking") * ms, idle_of("entry", "blinking", "server") * ms,
             blink_paired,
             idle_of("program", "blinking") / max(idle_of("floor", "blinking"), 1e-9),
             idle_of("floor", "blinking") * ms, idle_of("floor", "blinking", "server") * ms,
+            med(blink_prog) / max(med(blink_socket), 1e-9), med(blink_socket) * ms,
+            med([p / max(e, 1e-9) for p, e in zip(blink_prog, blink_socket)]),
             TARGETS["lock_blink"], verdict(ok["lock_blink"])))
     lines.append(
         "| lock window waiting, from 11 s after it shows (the caret at rest), CPU per second:"
@@ -1048,15 +1062,17 @@ def main():
         "Lock window waiting, each round (CPU of the client's process, ms per second; the"
         " guard's and the X server's are not counted):",
         "",
-        "| round | program, caret blinking | its field in plain Qt | ratio | bare caret floor |"
-        " program, caret at rest |",
-        "|---|---|---|---|---|---|",
+        "| round | program, caret blinking | its field in plain Qt | ratio | the field sending"
+        " over the connection | bare caret floor | program, caret at rest |",
+        "|---|---|---|---|---|---|---|",
     ]
-    for i, (p, e, f) in enumerate(zip(idle["program"], idle["entry"], idle["floor"])):
-        lines.append("| %d | %.2f | %.2f | %.2fx | %.2f | %.2f |" % (
+    for i, (p, e, c, f) in enumerate(zip(idle["program"], idle["entry"], idle["entry_socket"],
+                                         idle["floor"])):
+        lines.append("| %d | %.2f | %.2f | %.2fx | %.2f | %.2f | %.2f |" % (
             i + 1, p["blinking"]["client"] * ms, e["blinking"]["client"] * ms,
             p["blinking"]["client"] / max(e["blinking"]["client"], 1e-9),
-            f["blinking"]["client"] * ms, p["resting"]["client"] * ms))
+            c["blinking"]["client"] * ms, f["blinking"]["client"] * ms,
+            p["resting"]["client"] * ms))
     lines += [
         "",
         "Lock: %d checks of the right password against a verifier made by the program;"
